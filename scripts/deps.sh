@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the demo and the tests need, only when
+# something is missing. Usage: scripts/deps.sh [build|test]
+set -euo pipefail
+what=${1:-build}
+pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev librtmidi-dev
+      fonts-liberation2 fontconfig xdg-utils libgtest-dev libgmock-dev libbenchmark-dev)
+if [ "$what" = test ]; then
+  pkgs+=(xvfb xdotool jackd2 x11-apps python3)
+fi
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installation des paquets manquants : ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

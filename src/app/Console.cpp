@@ -1,0 +1,227 @@
+#include "app/Console.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/Steps.h"
+#include "config/OptionsFile.h"
+#include "gfx/Display.h"
+#include "organ/Organ.h"
+#include "platform/Text.h"
+
+std::atomic<bool> gPortUnavailable{false};
+
+extern void (*gOnMainWindowClosed)();
+
+namespace {
+
+constexpr int kStartPathSize = 256;
+constexpr int kKeyEsc = 27;
+constexpr int kKeyV = 86;
+constexpr int kKeyD = 68;
+constexpr int kKeyS = 83;
+constexpr int kKeyF = 70;
+constexpr int kRemoteGeneralCancel = 2;
+
+char gStartPath[kStartPathSize] = "Options.wri";
+
+void saveOnClose() {
+  if (gOrgan) saveCombinationFile(*gOrgan);
+}
+
+void redrawScreens() {
+  if (gOrgan) screenRedraw(*gOrgan);
+}
+
+void copyPath(char* dst, size_t cap, const char* src) {
+  std::strncpy(dst, src, cap - 1);
+  dst[cap - 1] = '\0';
+}
+
+// Offers a consumed press to the handlers of the window that recorded it.
+int pointerDispatch(Organ& o) {
+  Display& d = *gDisplay;
+  touchDeviceLists(o);
+  switch (d.eventWindow) {
+    case 0: {
+      int r = mainWindowPress(o);
+      if (r == kCycleEnd || r == kCycleRestart) return r;
+      break;
+    }
+    case 2:
+      if (o.numberEntryActive == 1) numberKeypadPress(o);
+      break;
+    case 3:
+      if (o.nameEntryActive == 1) nameKeyboardPress(o);
+      break;
+    case 1:
+      if (o.virtualKeyboardMode == 1) {
+        d.currentWindow = 1;
+        touchVirtualKeyboards(o);
+      }
+      break;
+    default:
+      break;
+  }
+  return kPassContinue;
+}
+
+long centiseconds() {
+  return static_cast<long>(gDisplay->ws->nowMs() / 10);
+}
+
+}  // namespace
+
+void setConsoleTitle(Organ& o) {
+  std::string title = W("Console d'orgue ") + o.organFilePath + " " + o.combinationFilePath;
+  gDisplay->ws->setTitle(0, title);
+}
+
+int keyboardCommandStep(Organ& o) {
+  Display& d = *gDisplay;
+  if (!d.keyAvailable()) return 1;
+  d.lastKeyDown = d.readKey();
+  switch (d.lastKeyDown) {
+    case kKeyEsc:
+      saveCombinationFile(o);
+      showFarewellScreen(o);
+      return 0;
+    case kKeyV: {
+      uint8_t m = o.virtualKeyboardMode;
+      o.virtualKeyboardMode = static_cast<uint8_t>(1 - m);
+      if (m == 0) {
+        d.currentWindow = 1;
+        d.openWindow(1, "CLAVIERS VIRTUELS", 0, 200, 450, 37 * o.keyboardCount + 87, kGreen);
+        o.activeScreen = 5;
+        d.showWindow(0, platform::ShowMode::Maximised);
+        d.showWindow(1, platform::ShowMode::Normal);
+        d.redrawRequest = 1;
+      } else {
+        d.currentWindow = 0;
+        o.activeScreen = 1;
+        o.panelActive = 1;
+        d.redrawRequest = 3;
+        d.showWindow(1, platform::ShowMode::Hidden);
+      }
+      break;
+    }
+    case kKeyD: {
+      uint8_t r = o.ranksWindowShown;
+      o.ranksWindowShown = static_cast<uint8_t>(1 - r);
+      if (r == 0) {
+        d.openWindow(5, "REGISTRES REELS", 0, 100, 640, 200, kDarkSlateGrey);
+        d.showWindow(0, platform::ShowMode::Maximised);
+        d.showWindow(5, platform::ShowMode::Normal);
+        o.activeScreen = 2;
+        d.currentWindow = 0;
+      } else {
+        d.showWindow(0, platform::ShowMode::Maximised);
+        d.showWindow(5, platform::ShowMode::Hidden);
+        o.activeScreen = 1;
+      }
+      d.redrawRequest = 1;
+      break;
+    }
+    case kKeyS:
+      o.activeScreen = 1;
+      o.ranksWindowShown = 0;
+      o.virtualKeyboardMode = 0;
+      o.keyboardModeButton.setLabel(W("Clavier Réel"));
+      d.clearMain();
+      d.redrawRequest = 1;
+      break;
+    case kKeyF:
+      o.virtualKeyboardMode = o.virtualKeyboardMode == 0 ? 2 : 0;
+      d.clearMain();
+      d.redrawRequest = 1;
+      break;
+    default:
+      break;
+  }
+  if (o.virtualKeyboardMode == 1) {
+    d.currentWindow = 1;
+    typedVirtualKey(o, d.lastKeyDown);
+  }
+  return 1;
+}
+
+int mainLoopPass(Organ& o) {
+  Display& d = *gDisplay;
+  if (o.quitRequested == 1) return kCycleEnd;
+  showMonitorLine(o);
+  if (o.wheelEventPending == 1) {
+    wheelStep(o, d.wheelDelta);
+    o.wheelEventPending = 0;
+  }
+  dispatchCommands(o);
+  if (d.rightPress == 1) waitForRegisterCommand(o);
+  if (d.leftPress == 1) {
+    d.leftPress = 0;
+    int r = pointerDispatch(o);
+    d.leftPress = 0;
+    if (r != kPassContinue) return r;
+  }
+  openMidiDevices(o);
+  pulseStep(o, centiseconds());
+  if (!gPortUnavailable && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
+  if (o.outputFlags & kDriveRelayCards) {
+    routeKeys(o);
+    if (!gPortUnavailable) sendRelayOutputs(o);
+  }
+  if (o.ranksWindowShown == 1) {
+    d.currentWindow = 5;
+    drawOutputRanks(o);
+  }
+  d.refresh();
+  bool took = d.pumpMessage(false);
+  d.present();
+  if (keyboardCommandStep(o) == 0) return kCycleEnd;
+  d.ws->passCompleted();
+  // Nothing happened: give the core to the sampler for up to 1 ms.
+  if (!took && d.leftPress == 0 && d.rightPress == 0) d.ws->idleWait(1);
+  return kPassContinue;
+}
+
+int runCycle(Organ& o, const char* path) {
+  Display& d = *gDisplay;
+  if (!openPortDriver()) gPortUnavailable = true;
+  loadOrgan(o, path);
+  enumerateMidiDevices(o);
+  d.panelRedraw = 3;
+  resetInputKeys(o);
+  // Repaint the whole main window.
+  d.panelRedraw = 3;
+  setConsoleTitle(o);
+  openMidiDevices(o);
+  o.pendingCommands = kRemoteGeneralCancel;
+  for (;;) {
+    int r = mainLoopPass(o);
+    if (r != kPassContinue) return r;
+  }
+}
+
+int runConsole() {
+  Display& d = *gDisplay;
+  copyPath(gStartPath, sizeof gStartPath, "Options.wri");
+  readOptionsFile(d);
+  gOnMainWindowClosed = saveOnClose;
+  gScreenRedraw = redrawScreens;
+  d.openMainWindow();
+  d.instance = &d;
+  std::unique_ptr<Organ> organ;
+  for (;;) {
+    organ.reset();
+    gOrgan = nullptr;
+    organ = std::make_unique<Organ>();
+    gOrgan = organ.get();
+    copyPath(organ->organFilePath, sizeof organ->organFilePath, gStartPath);
+    int r = runCycle(*organ, gStartPath);
+    if (r != kCycleRestart) break;
+    copyPath(gStartPath, sizeof gStartPath, organ->organFilePath);
+  }
+  // The last organ stays: the process ends with it.
+  organ.release();
+  return 0;
+}

@@ -1,0 +1,25 @@
+// The program's spine: start-up, the cycle loop that replaces the whole organ
+// when another organ file is opened, and the polling main loop.
+#pragma once
+#include <atomic>
+
+struct Organ;
+
+constexpr int kCycleEnd = 0;
+constexpr int kCycleRestart = 2;
+constexpr int kPassContinue = -1;
+
+// Set when the port driver cannot be opened; never cleared again.
+extern std::atomic<bool> gPortUnavailable;
+
+// Runs the whole program once the platform is up: options, main window, then
+// cycles until the program ends. Returns 0.
+int runConsole();
+// One cycle: load the organ at path and run the main loop. 0 end, 2 restart.
+int runCycle(Organ& organ, const char* path);
+// One pass of the main loop: kPassContinue, kCycleEnd or kCycleRestart.
+int mainLoopPass(Organ& organ);
+// Handles at most one typed key: 0 when the program is to end, 1 otherwise.
+int keyboardCommandStep(Organ& organ);
+// The window title: banner, organ file, combination file.
+void setConsoleTitle(Organ& organ);

@@ -1,0 +1,5 @@
+#include "app/Options.h"
+
+RunOptions gRunOptions;
+
+void startPlatformServices(const RunOptions&) {}

@@ -1,0 +1,211 @@
+#include "gfx/BitmapImage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/Display.h"
+#include "gfx/MessageBox.h"
+#include "organ/Organ.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kFileHeaderSize = 14;
+constexpr int kInfoHeaderSize = 40;
+constexpr int kExitPictureMissing = 988;
+constexpr int kMaxSide = 16384;
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiBitfields = 3;
+
+uint32_t le32(const std::vector<uint8_t>& f, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | (at + i < f.size() ? f[at + i] : 0);
+  return v;
+}
+uint16_t le16(const std::vector<uint8_t>& f, size_t at) {
+  return static_cast<uint16_t>((at < f.size() ? f[at] : 0) | ((at + 1 < f.size() ? f[at + 1] : 0) << 8));
+}
+
+}  // namespace
+
+void BitmapImage::setCaption(const std::string& text) {
+  size_t n = std::min(text.size(), sizeof caption - 1);
+  std::memcpy(caption, text.data(), n);
+  caption[n] = '\0';
+}
+
+bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {
+  if (f.size() < 2 || f[0] != 'B' || f[1] != 'M') return false;
+
+  // Bytes the file does not supply read as zero.
+  auto info = std::make_unique<BmpInfoHeader>();
+  const size_t h = kFileHeaderSize;
+  info->size = le32(f, h);
+  info->width = static_cast<int32_t>(le32(f, h + 4));
+  info->height = static_cast<int32_t>(le32(f, h + 8));
+  info->planes = le16(f, h + 12);
+  info->bitCount = le16(f, h + 14);
+  info->compression = le32(f, h + 16);
+  info->imageSize = le32(f, h + 20);
+  info->xPelsPerMeter = static_cast<int32_t>(le32(f, h + 24));
+  info->yPelsPerMeter = static_cast<int32_t>(le32(f, h + 28));
+  info->clrUsed = le32(f, h + 32);
+  info->clrImportant = le32(f, h + 36);
+
+  // The accepted form has its pixels right after the 40-byte header. Files
+  // from ordinary tools may carry a longer header or a palette first: their
+  // data offset is used when it points inside the file.
+  const int bits = info->bitCount;
+  const bool palette = bits == 1 || bits == 4 || bits == 8;
+  uint32_t paletteCount = palette ? (info->clrUsed ? info->clrUsed : (1u << bits)) : 0;
+  if (paletteCount > 256) paletteCount = 256;
+  size_t headerEnd = h + std::max<uint32_t>(info->size, kInfoHeaderSize);
+  size_t dataAt = kFileHeaderSize + kInfoHeaderSize;
+  uint32_t offBits = le32(f, 10);
+  if (info->size != kInfoHeaderSize || palette || info->compression == kBiBitfields) {
+    if (offBits >= headerEnd && offBits < f.size()) dataAt = offBits;
+    else dataAt = headerEnd + paletteCount * 4;
+  }
+
+  const int64_t w = info->width;
+  const int64_t hh = info->height < 0 ? -static_cast<int64_t>(info->height) : info->height;
+  const bool topDown = info->height < 0;
+  const int64_t stride = ((w * (bits > 0 ? bits : 0) + 31) / 32) * 4;
+  size_t rawSize = info->imageSize ? info->imageSize : static_cast<size_t>(std::max<int64_t>(stride * hh, 0));
+  // The raw bytes are kept as stored, as far as the file holds them.
+  size_t available = dataAt < f.size() ? f.size() - dataAt : 0;
+  rawSize = std::min(rawSize, available);
+
+  image.info = std::move(info);
+  image.pixels.assign(f.begin() + static_cast<std::ptrdiff_t>(f.size() - available),
+                      f.begin() + static_cast<std::ptrdiff_t>(f.size() - available + rawSize));
+
+  image.rgb.clear();
+  image.pixelW = 0;
+  image.pixelH = 0;
+  const bool supported = (bits == 24 || bits == 32 || palette) &&
+                         (image.info->compression == kBiRgb ||
+                          (bits == 32 && image.info->compression == kBiBitfields));
+  if (w <= 0 || hh <= 0 || w > kMaxSide || hh > kMaxSide || w * hh > kMaxPixels || !supported) {
+    if (w > 0 && hh > 0 && w <= kMaxSide && hh <= kMaxSide && w * hh <= kMaxPixels) {
+      // A form we do not decode (compressed rows): shown as a grey box of its size.
+      image.pixelW = static_cast<int>(w);
+      image.pixelH = static_cast<int>(hh);
+      image.rgb.assign(static_cast<size_t>(w * hh), 0x808080);
+    }
+    return true;
+  }
+
+  uint32_t pal[256] = {};
+  size_t palAt = headerEnd;
+  for (uint32_t i = 0; i < paletteCount; ++i) {
+    size_t p = palAt + i * 4;
+    pal[i] = (p + 2 < f.size()) ? (uint32_t{f[p + 2]} << 16 | uint32_t{f[p + 1]} << 8 | f[p]) : 0;
+  }
+
+  image.pixelW = static_cast<int>(w);
+  image.pixelH = static_cast<int>(hh);
+  image.rgb.assign(static_cast<size_t>(w * hh), 0);
+  const std::vector<uint8_t>& raw = image.pixels;
+  for (int64_t row = 0; row < hh; ++row) {
+    int64_t srcRow = topDown ? row : hh - 1 - row;
+    size_t base = static_cast<size_t>(srcRow * stride);
+    uint32_t* out = image.rgb.data() + row * w;
+    for (int64_t x = 0; x < w; ++x) {
+      uint32_t v = 0;
+      if (bits == 24 || bits == 32) {
+        size_t p = base + static_cast<size_t>(x * (bits / 8));
+        if (p + 2 < raw.size()) v = uint32_t{raw[p + 2]} << 16 | uint32_t{raw[p + 1]} << 8 | raw[p];
+      } else {
+        size_t bitPos = static_cast<size_t>(x * bits);
+        size_t p = base + bitPos / 8;
+        if (p < raw.size()) {
+          int shift = 8 - bits - static_cast<int>(bitPos % 8);
+          unsigned idx = (raw[p] >> shift) & ((1u << bits) - 1);
+          v = pal[idx];
+        }
+      }
+      out[x] = v;
+    }
+  }
+  return true;
+}
+
+int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect) {
+  std::vector<uint8_t> file;
+  if (!platform::readFile(platform::resolvePath(path), file)) {
+    showMessageBox(W("Erreur Répertoire boutons\nClicker sur OK pour terminer"), path);
+    endProcess(kExitPictureMissing);
+  }
+  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return 0;
+  decodeBmp(file, image);
+  const Display& d = *gDisplay;
+  int64_t bw = image.info->width;
+  int64_t bh = image.pixelH;
+  image.width = static_cast<int>(bw * d.logicalWidth / d.pixelWidth * d.screens);
+  image.height = static_cast<int>(bh * d.logicalHeight / d.pixelHeight);
+  image.area = rect;
+  image.area.right = image.area.left + image.width;
+  image.area.bottom = image.area.top + image.height;
+  return 1;
+}
+
+void blitImageAt(const BitmapImage& image, int x, int y) {
+  Display& d = *gDisplay;
+  platform::Canvas* c = d.target();
+  if (!c || image.rgb.empty()) return;
+  c->blit(d.toPixelX(x), d.toPixelY(y), image.pixelW, image.pixelH, image.rgb.data());
+}
+
+void blitImage(const BitmapImage& image) { blitImageAt(image, image.area.left, image.area.top); }
+
+void drawImage(const BitmapImage& image) {
+  Display& d = *gDisplay;
+  blitImage(image);
+  d.selectFont(image.font);
+  d.setTextAlign(1);
+  d.setTextColour(image.colour);
+  d.drawText(image.area.left + image.width / 2, image.area.top + image.height / 3 + 10, image.caption);
+}
+
+int layoutStopBlock(StopBlock& block, int count, const std::string& onPath, const std::string& offPath,
+                    Rect& rect, int font, int gapX, int gapY) {
+  block.createStops(count);
+  const int x0 = rect.left, y0 = rect.top, b0 = rect.bottom;
+  const int columns = block.columns ? block.columns : 1;
+  int maxRight = 0, maxBottom = 0;
+  for (int i = 0; i < block.stopCount; ++i) {
+    Stop& s = block.stops[i];
+    s.stateByte = 0;
+    loadBitmap(s.onImage, onPath, rect);
+    s.onImage.colour = kYellow;
+    s.onImage.font = font;
+    loadBitmap(s.offImage, offPath, rect);
+    s.offImage.colour = kYellow;
+    s.offImage.font = font;
+    s.offImage.caption[0] = '\0';
+    const int w = s.onImage.width, h = s.onImage.height;
+    Rect& a = s.buttonArea;
+    a.left = x0 + (w + gapX) * (i % columns);
+    a.top = y0 + (h + gapY) * (i / columns);
+    a.right = a.left + w;
+    if (a.right > gDisplay->logicalWidth) {
+      a.left = x0;
+      a.right = x0 + w;
+      a.top = b0 + h;
+    }
+    a.bottom = a.top + h;
+    s.onImage.area = a;
+    s.offImage.area = a;
+    rect = a;
+    maxRight = std::max(maxRight, a.right);
+    maxBottom = std::max(maxBottom, a.bottom);
+    rect.left = a.left + w + 2;
+  }
+  block.bounds = Rect{0, maxRight, 0, maxBottom};
+  block.lastTouched = 0;
+  return 1;
+}

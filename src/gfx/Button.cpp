@@ -1,0 +1,127 @@
+#include "gfx/Button.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/Display.h"
+#include "platform/Text.h"
+
+const int kLabelBaseline[18] = {20, 40, 40, 20, 0, 40, 40, 40, 0, 30, 5, 10, 20, 0, 0, 0, 0, 0};
+
+namespace {
+// The one confirmation box on screen at a time.
+Rect gConfirmBox, gCancelField, gOkField;
+}  // namespace
+
+void Button::setLabel(std::string_view text) {
+  size_t n = std::min(text.size(), static_cast<size_t>(kLabelCapacity - 1));
+  std::memcpy(label.get(), text.data(), n);
+  label[n] = '\0';
+}
+
+void Button::setName(std::string_view text) {
+  size_t n = std::min(text.size(), sizeof name - 1);
+  std::memcpy(name, text.data(), n);
+  name[n] = '\0';
+}
+
+void drawButtonBody(const Button& b) {
+  Display& d = *gDisplay;
+  d.selectFill(b.state == 0 ? b.offColour : b.onColour);
+  d.fillRect(b.area);
+  if (b.style == kFlat) return;
+  const int l = b.area.left, r = b.area.right, t = b.area.top, bt = b.area.bottom;
+  // Light on the top and right edges, dark on the bottom and left: a raised key.
+  d.selectFill(kLightGrey);
+  const int top[] = {l + 4, t + 4, r - 4, t + 4, r, t, l, t};
+  d.polygon(4, top);
+  d.selectPen(kBlack);
+  const int right[] = {r - 4, t + 4, r - 4, bt - 4, r, bt, r, t};
+  d.polygon(4, right);
+  d.selectFill(kDarkSlateGrey);
+  const int bottom[] = {l + 4, bt - 4, r - 4, bt - 4, r, bt, l, bt};
+  d.polygon(4, bottom);
+  const int left[] = {l + 4, t + 4, l + 4, bt - 4, l, bt, l, t};
+  d.polygon(4, left);
+}
+
+void drawButton(Button& b) {
+  Display& d = *gDisplay;
+  drawButtonBody(b);
+  const int l = b.area.left, t = b.area.top, bt = b.area.bottom;
+  if (b.style == kMarked) {
+    d.selectFill(kYellow);
+    d.fillRect(l, t + 3, l + 10, bt - 3);
+  }
+  if (b.label[0] == '\0') return;
+  if (std::strlen(b.label.get()) > static_cast<size_t>(kLongLabel)) b.label[kCutLabel] = '\0';
+  d.setTextColour(b.textColour);
+  d.selectFont(b.font);
+  d.setTextAlign(b.align, b.alignAux);
+  int baseline = (b.font >= 0 && b.font < 18) ? kLabelBaseline[b.font] : 0;
+  d.drawText(l + 10, bt - (bt - t) / 2 + baseline / 2, b.label.get());
+}
+
+int hitTest(const Rect& r) {
+  const Display& d = *gDisplay;
+  return d.pointerX >= r.left && d.pointerX <= r.right && d.pointerY >= r.top &&
+                 d.pointerY <= r.bottom
+             ? 1
+             : 0;
+}
+
+void showConfirmBox(int x, int y, std::string_view text, int framed) {
+  Display& d = *gDisplay;
+  d.currentWindow = 0;
+  d.selectFill(kBlue);
+  d.selectFont(10);
+  d.setTextAlign(0);
+  d.setTextColour(kWhite);
+  gConfirmBox = Rect{x, x + 150, y, y + 40};
+  d.fillRect(gConfirmBox);
+  d.selectFill(kWhite);
+  d.frameRect(gConfirmBox);
+  d.drawText(x + 5, y + 25, text);
+  gCancelField = Rect{x, x + 70, y + 30, y + 40};
+  gOkField = Rect{x + 80, x + 120, y + 30, y + 40};
+  d.selectFill(kRed);
+  d.fillRect(gCancelField);
+  d.setTextColour(kWhite);
+  d.drawText(x, y + 38, "CANCEL");
+  d.selectFill(kRed);
+  d.fillRect(gOkField);
+  d.setTextColour(kWhite);
+  d.drawText(x + 80, y + 38, "OK");
+  if (framed == 1) d.frameRect(gConfirmBox);
+}
+
+int confirmBoxHit() {
+  if (hitTest(gCancelField)) {
+    gDisplay->selectFill(kBlack);
+    gDisplay->fillRect(gConfirmBox);
+    return 1;
+  }
+  if (hitTest(gOkField)) return 2;
+  return -1;
+}
+
+namespace {
+void banner(std::string_view text, const Rect& box) {
+  Display& d = *gDisplay;
+  d.selectFill(kBlue);
+  d.fillRect(box);
+  d.selectFont(11);
+  d.setTextAlign(0);
+  d.drawText(box.left, box.top + 20, text);
+  if (d.ws) d.ws->log("BANNER " + platform::toUtf8(text));
+  d.delay(10);
+  d.waitForLeftDown();
+}
+}  // namespace
+
+void showBanner(std::string_view text) {
+  int len = static_cast<int>(text.size());
+  banner(text, Rect{100, 20 * len, 100, 130});
+}
+
+void showBanner(std::string_view text, const Rect& box) { banner(text, box); }

@@ -1,0 +1,134 @@
+// The one drawing object of the console: windows by number, fonts, colours,
+// the pointer and key state, the screen geometry and the redraw requests.
+// Screens are laid out in logical units, 640 x 480 per screen; every drawing
+// operation converts to pixels when it draws.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gfx/BitmapImage.h"
+#include "gfx/ByteRing.h"
+#include "gfx/Rect.h"
+#include "platform/Canvas.h"
+#include "platform/Windows.h"
+
+constexpr int kWindowCount = 16;
+constexpr int kFontCount = 18;
+constexpr int kColourCount = 16;
+constexpr int kMaxPolyPoints = 150;
+
+// Colour numbers with a meaning of their own in the console's screens.
+enum Colour : int {
+  kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
+  kLightGrey = 7, kDarkSlateGrey = 8, kLightBlue = 9, kLightSeaGreen = 10, kLightCyan = 11,
+  kLightCoral = 12, kPaleVioletRed = 13, kYellow = 14, kWhite = 15,
+};
+
+extern const platform::Rgb kColourTable[kColourCount];
+extern const platform::FontSpec kFontTable[kFontCount];
+
+struct Display {
+  platform::WindowSystem* ws = nullptr;
+
+  bool window[kWindowCount] = {};                 // created
+  platform::Canvas* dc[kWindowCount] = {};        // set at the window's first paint
+  void* instance = nullptr;
+  BitmapImage arrowLeft, arrowRight, arrowUp;
+  int currentWindow = 0;
+  int eventWindow = 0;
+  ByteRing keyBuffer{256};
+  uint8_t timerExpired = 0;
+  int lastKeyDown = 0;
+  int pointerX = 0;
+  int pointerY = 0;
+  int leftDown = 0;
+  int rightDown = 0;
+  uint8_t leftPress = 0;
+  uint8_t rightPress = 0;
+  int pixelWidth = 2560;
+  int pixelHeight = 740;
+  int wheelDelta = 0;
+  const int logicalWidth = 640;
+  const int logicalHeight = 480;
+  int fillColour = 0;
+  int screens = 2;
+  // Set from the MIDI thread too: single stores, read by the refresh step.
+  std::atomic<int> redrawRequest{0};
+  std::atomic<int> panelRedraw{0};
+
+  // Drawing state selected into each window's context, as a device context keeps it.
+  struct Selection {
+    int font = 0;
+    int align = 0;
+    int textColour = 15;
+    int pen = 0;
+    int brush = 0;
+    int curX = 0, curY = 0;  // pixels
+  };
+  Selection sel[kWindowCount];
+  bool classRegistered[kWindowCount] = {};
+
+  explicit Display(platform::WindowSystem* windows);
+
+  // Screen settings from the options and organ files; a zero or absurd value
+  // keeps the previous one (the conversions divide by them).
+  void setScreens(int value);
+  void setPixelWidth(int value);
+  void setPixelHeight(int value);
+
+  // Logical to pixel, signed 32-bit, multiplication first.
+  int toPixelX(int x) const { return x * pixelWidth / logicalWidth / screens; }
+  int toPixelY(int y) const { return y * pixelHeight / logicalHeight; }
+  // Pixel to logical, for pointer events (client coordinates as unsigned 16-bit).
+  int toLogicalX(int cx) const;
+  int toLogicalY(int cy) const;
+
+  void openMainWindow();
+  void selectFont(int n);
+  void setTextAlign(int mode, int ignored = 0);
+  void setTextColour(int c);
+  void selectFill(int c);
+  void selectPen(int c);
+  void drawText(int x, int y, std::string_view text);
+  void fillRect(const Rect& r);
+  void fillRect(int left, int top, int right, int bottom);
+  void frameRect(const Rect& r);
+  void polygon(int n, const int* xy);
+  void polyline(int n, const int* xy);
+  void moveTo(int x, int y);
+  void lineTo(int x, int y);
+  void ellipse(int cx, int cy, int rx, int ry);
+  void clearWindow(int n);
+  void clearMain() { clearWindow(0); }
+  void drawStaff(int x, int y);
+  static void offsetRect(Rect& r, int dx, int dy);
+  static void placeRect(Rect& r, int x, int y);
+  static void scaleRect(Rect& r, int k);
+  void getPointer(int& x, int& y) const { x = pointerX; y = pointerY; }
+  int pointerButtons() const { return rightDown == 1 ? 2 : leftDown; }
+  void waitForLeftDown();
+
+  // Windows, message pump and timers.
+  void openWindow(int n, std::string_view title, int x, int y, int width, int height, int colour);
+  void showWindow(int n, platform::ShowMode mode);
+  bool pumpMessage(bool blocking);
+  void dispatch(const platform::Event& e);
+  void delay(int ms);
+  int readKey();
+  int keyAvailable();
+  void refresh();
+  // Shows what was drawn since the last call; run once per pump step.
+  void present();
+
+  // The surface drawing goes to, or null while the current window has no context.
+  platform::Canvas* target() const;
+  void messageBox(std::string_view text, std::string_view caption);
+};
+
+// The process-wide Display.
+extern Display* gDisplay;
+
+// Run by refresh when an organ is loaded: the console screens' redraw.
+extern void (*gScreenRedraw)();

@@ -1,0 +1,261 @@
+// Numbered windows, their procedures, the message pump, delays and the typed
+// keys. Window procedures never draw: they record presses, keys and wheel
+// turns, keep each window's drawing context, and leave redraw requests for
+// the main loop.
+#include <cstdint>
+
+#include "gfx/Display.h"
+#include "gfx/MessageBox.h"
+#include "organ/Organ.h"
+
+using platform::Event;
+using platform::EventType;
+using platform::ShowMode;
+
+void (*gOnMainWindowClosed)() = nullptr;
+
+namespace {
+
+constexpr int kSpaceKey = 32;
+constexpr int kExitMainWindowClosed = 801;
+constexpr int kWheelWindowGroup[] = {0, 1};
+
+bool recordsLeftPresses(int n) {
+  return n == 0 || n == 1 || n == 2 || n == 3 || n == 7 || n == 8;
+}
+
+void recordPosition(Display& d, const Event& e) {
+  d.pointerX = d.toLogicalX(e.x);
+  d.pointerY = d.toLogicalY(e.y);
+}
+
+// Back to the stop panel after a secondary window was closed.
+void backToPanel(Display& d) {
+  d.redrawRequest = 3;
+  d.showWindow(0, ShowMode::Maximised);
+  if (Organ* o = gOrgan) {
+    o->activeScreen = 1;
+    o->panelActive = 1;
+    o->numberEntryActive = 0;
+  }
+}
+
+void onPaint(Display& d, int n) {
+  if (!d.dc[n]) d.dc[n] = &d.ws->canvas[n];
+  switch (n) {
+    case 0:
+      d.panelRedraw = 3;
+      break;
+    case 1:
+      d.currentWindow = 1;
+      d.showWindow(1, ShowMode::Normal);
+      d.redrawRequest = 1;
+      break;
+    case 2: case 3: case 4: case 5: case 7:
+      if (n == 5) d.currentWindow = 5;
+      d.showWindow(n, ShowMode::Normal);
+      d.redrawRequest = 1;
+      break;
+    case 8:
+      d.showWindow(8, ShowMode::Normal);
+      break;
+    default:
+      break;
+  }
+}
+
+void onClose(Display& d, int n) {
+  Organ* o = gOrgan;
+  if (n == 0) {
+    // The organist closed the console: keep the combinations, then end.
+    if (gOnMainWindowClosed) gOnMainWindowClosed();
+    endProcess(kExitMainWindowClosed);
+  }
+  d.showWindow(n, ShowMode::Hidden);
+  switch (n) {
+    case 1:
+      d.panelRedraw = 1;
+      if (o) {
+        o->activeScreen = 1;
+        o->panelActive = 1;
+        o->virtualKeyboardMode = 0;
+        o->numberEntryActive = 0;
+      }
+      break;
+    case 2: case 5:
+      backToPanel(d);
+      break;
+    case 3:
+      backToPanel(d);
+      if (o) o->nameEntryActive = 0;
+      break;
+    case 4:
+      backToPanel(d);
+      if (o) o->inputMonitorActive = 0;
+      break;
+    case 7:
+      backToPanel(d);
+      d.currentWindow = 0;
+      break;
+    case 8:
+      backToPanel(d);
+      d.currentWindow = 0;
+      d.eventWindow = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void onMove(Display& d, const Event& e) {
+  Organ* o = gOrgan;
+  switch (e.window) {
+    case 1:
+      if (o) o->activeScreen = 5;
+      break;
+    case 2:
+      if (d.leftDown == 1) {
+        recordPosition(d, e);
+        d.redrawRequest = 1;
+        d.showWindow(2, ShowMode::Normal);
+      }
+      break;
+    case 3:
+      if (d.leftDown == 1) {
+        recordPosition(d, e);
+        d.redrawRequest = 1;
+        if (o) o->activeScreen = o->activeScreen | 32;
+        d.showWindow(3, ShowMode::Normal);
+      }
+      break;
+    case 5: case 7:
+      if (o) o->activeScreen = 2;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void Display::showWindow(int n, ShowMode mode) {
+  if (n < 0 || n >= kWindowCount || !window[n]) return;
+  if (mode != ShowMode::Hidden && ws->visible[n]) return;
+  ws->show(n, mode);
+}
+
+void Display::openWindow(int n, std::string_view title, int x, int y, int width, int height,
+                         int colour) {
+  if (n < 1 || n >= kWindowCount) return;
+  if (!window[n]) {
+    if (classRegistered[n]) return;  // an earlier creation failed
+    classRegistered[n] = true;
+    // The openers' numbers are chosen for this mapping: the vertical position
+    // is divided by the screen count too, and the width is not.
+    int px = x * pixelWidth / logicalWidth / screens;
+    int py = y * pixelHeight / logicalHeight / screens;
+    int pw = width * pixelWidth / logicalWidth;
+    int ph = height * pixelHeight / logicalHeight;
+    if (!ws->createWindow(n, title, px, py, pw, ph, kColourTable[colour & 15])) return;
+    window[n] = true;
+  }
+  ws->show(n, ShowMode::Normal);
+  // The update paints at once, so the window has its context on return.
+  dispatch(Event{EventType::Paint, n, 0, 0, 0});
+}
+
+void Display::dispatch(const Event& e) {
+  const int n = e.window;
+  if (n < 0 || n >= kWindowCount) return;
+  eventWindow = n;
+  Organ* o = gOrgan;
+  switch (e.type) {
+    case EventType::KeyDown:
+      lastKeyDown = e.value;
+      if (e.value != kSpaceKey) keyBuffer.put(static_cast<uint8_t>(e.value));
+      break;
+    case EventType::Char:
+      keyBuffer.put(static_cast<uint8_t>(e.value));
+      break;
+    case EventType::Paint:
+      onPaint(*this, n);
+      break;
+    case EventType::LeftDown:
+    case EventType::LeftUp:
+      if (recordsLeftPresses(n)) {
+        bool down = e.type == EventType::LeftDown;
+        leftDown = down ? 1 : 0;
+        if (down) leftPress = 1;
+        recordPosition(*this, e);
+      }
+      break;
+    case EventType::RightDown:
+    case EventType::RightUp:
+      if (n == 0) {
+        bool down = e.type == EventType::RightDown;
+        rightDown = down ? 1 : 0;
+        if (down) rightPress = 1;
+        recordPosition(*this, e);
+      }
+      break;
+    case EventType::Wheel:
+      if (n == kWheelWindowGroup[0] || n == kWheelWindowGroup[1]) {
+        wheelDelta = static_cast<int16_t>(e.value);
+        recordPosition(*this, e);
+        if (o) o->wheelEventPending = 1;
+      }
+      break;
+    case EventType::Move:
+      onMove(*this, e);
+      break;
+    case EventType::Resize:
+      // The main window shows the whole surface scaled, so a resize keeps
+      // the screen geometry and only asks for a full redraw.
+      if (n == 0) panelRedraw = 3;
+      if (n == 2 || n == 3) redrawRequest = 3;
+      break;
+    case EventType::Close:
+      onClose(*this, n);
+      break;
+    case EventType::Timer:
+      if (n == 0 || n == 7 || n == 8) {
+        ws->stopTimer();
+        timerExpired = 1;
+      }
+      break;
+    case EventType::None:
+      break;
+  }
+}
+
+bool Display::pumpMessage(bool blocking) {
+  if (blocking) present();
+  Event e;
+  if (!ws->poll(e, blocking)) return false;
+  dispatch(e);
+  return true;
+}
+
+void Display::delay(int ms) {
+  timerExpired = 0;
+  ws->startTimer(ms);
+  while (timerExpired == 0) pumpMessage(true);
+}
+
+int Display::readKey() {
+  while (keyBuffer.isEmpty()) pumpMessage(true);
+  return static_cast<int8_t>(keyBuffer.get());
+}
+
+int Display::keyAvailable() {
+  while (pumpMessage(false)) {
+  }
+  return keyBuffer.isEmpty() ? 0 : 1;
+}
+
+void Display::refresh() {
+  if (redrawRequest.load(std::memory_order_relaxed) & 2) clearMain();
+  if (gOrgan && gScreenRedraw) gScreenRedraw();
+}
+
+void Display::present() { ws->present(); }

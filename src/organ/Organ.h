@@ -1,0 +1,238 @@
+// The loaded organ: configuration read from the organ description file, the
+// stop blocks with their stops, the output ranks on relay cards, the
+// combination memory, the key masks, the console's controls and state flags.
+// One Organ exists at a time; the cycle loop replaces it at each restart.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "config/ConfigReader.h"
+#include "gfx/BitmapImage.h"
+#include "gfx/Button.h"
+#include "gfx/Rect.h"
+
+constexpr int kKeyboardSlots = 8;       // key mask arrays have room for 8 keyboards
+constexpr int kMaxStopsPerBlock = 64;
+constexpr int kMaxExtensions = 6;
+constexpr int kCombinationCount = 1000;
+constexpr int kCombinationNameSize = 64;
+constexpr int kDeviceButtons = 16;
+constexpr int kMenuButtons = 10;
+constexpr uint64_t kAllReleased = ~uint64_t{0};  // key masks are active-low
+
+// outputFlags bits (OUTPUTDB25).
+enum OutputFlag : uint8_t {
+  kDriveRelayCards = 1,
+  kReadPortInputs = 2,
+  kWriteControllerFiles = 4,
+  kLaunchSampler = 8,
+};
+
+// One key-range move: keys [firstSource, firstSource + count) of the source
+// keyboard sound keys from firstDestination on the destination (a keyboard
+// for a coupler, an output rank for a stop). Key positions are 1-based.
+struct Move {
+  int destination = 0;
+  char destinationKind = 0;  // 'C', 'R' or 0
+  int source = 0;
+  char sourceKind = 0;
+  int firstDestination = 0;
+  int firstSource = 0;
+  int count = 0;
+};
+
+constexpr int kMixtureRows = 7;
+constexpr int kMixtureNotes = 64;
+
+struct MixtureRecord {
+  int32_t stopNumber = 0;
+  int32_t pipeBits[kMixtureRows][kMixtureNotes] = {};
+  int32_t mixtureKeyboard = 0;
+  int32_t rowCount = 0;
+  int32_t noteCount = 0;
+  uint8_t keyPositions[96] = {};
+  int32_t rankIndexes[kMixtureRows][kMixtureNotes] = {};
+};
+
+struct OutputRank {
+  BitmapImage onImage;
+  BitmapImage offImage;
+  int32_t cardAddress = 0;
+  uint8_t cardType = 0;   // 1 CARTE1X64, 2 CARTE2X64, 4 CARTE4X64, 5 CARTE3X64, 0 other
+  char rankName[32] = {};
+  char foundation = 'A';  // 'F' for FOND
+};
+
+struct Stop {
+  BitmapImage onImage;
+  BitmapImage offImage;
+  // bit 0 drawn; bits 1..6 extension boxes. Written by the MIDI thread too.
+  std::atomic<uint8_t> stateByte{0};
+  int32_t stopNumber = -1;
+  uint8_t extCount = 0;
+  char stopName[65] = {};
+  int32_t presetNumber = -1;
+  Rect buttonArea{0, 0, 0, 0};
+  Rect tBoxArea{0, 0, 0, 0};
+  Rect extensionAreas[kMaxExtensions] = {};
+  uint8_t tState = 0;
+  uint8_t tStateAnnounced = 0;
+  uint8_t stopKind = 0;   // 0 ordinary, 1 PRESETS, 2 APPEL
+};
+
+struct StopBlock {
+  int32_t stopCount = 0;
+  std::unique_ptr<Stop[]> stops;
+  uint8_t columns = 1;
+  uint8_t shifted = 0;
+  int32_t lastTouched = 0;
+  char isCouplerBlock = 0;   // 'T' for "TIRASSES"
+  std::unique_ptr<std::unique_ptr<Move[]>[]> moves;
+  std::unique_ptr<int32_t[]> moveCounts;
+  char blockName[32] = {};
+  int32_t originX = 0;
+  int32_t originY = 0;
+  Rect bounds{0, 0, 0, 0};
+
+  // Makes count fresh stops with empty move lists.
+  void createStops(int count);
+};
+
+struct Slider {
+  int32_t minimum = 1;
+  int32_t maximum = 100;
+  int32_t value = 100;
+  char title[64] = "VOLUME";
+  int32_t touched = 0;
+  Rect area{0, 0, 0, 0};
+  uint8_t horizontal = 1;
+};
+
+struct PulseGenerator {
+  uint8_t phase = 0;
+  uint8_t drawnPhase = 0;
+  Slider periodSlider;
+  Slider ratioSlider;
+};
+
+// A rank's 64-bit pipe mask, and the mask as last drawn in the ranks window.
+struct RankMask {
+  uint64_t mask = kAllReleased;
+  uint64_t drawn = kAllReleased;
+};
+
+struct Organ {
+  char organFilePath[256] = {};
+  char combinationFilePath[512] = {};
+  int32_t rankCount = 64;
+  int32_t stopCountBeforeLastBlock = 0;
+  int32_t combinationCapacity = kCombinationCount;
+  int32_t keyboardCount = 0;
+  std::atomic<uint32_t> pendingCommands{0};
+  std::atomic<int32_t> lastControlNumber{0};
+  int32_t keyboardSpacing = 0;
+  std::unique_ptr<Rect[]> virtualKeyboardOrigins;  // left = x, top = y
+  std::unique_ptr<RankMask[]> m_som;
+  std::unique_ptr<OutputRank[]> ranks;
+  char combinationNames[kCombinationCount][kCombinationNameSize] = {};
+  std::unique_ptr<StopBlock[]> stopBlocks;
+  std::unique_ptr<Stop[]> blockRenvoiButtons;
+  // [combination][block][stop]: offsets into one table, sized at load.
+  std::unique_ptr<uint8_t[]> combinationMemory;
+  std::unique_ptr<int32_t[]> blockOffsets;   // start of each block in one combination
+  int32_t combinationStride = 0;             // bytes of one combination
+  StopBlock pistonBlock;
+  Stop enregButton;
+  Stop envoiButton;
+  Stop renvoiButton;
+  Stop incrButton;
+  Stop decrButton;
+  Stop copyButton;
+  Stop pasteButton;
+  Stop sensitifButton;
+  StopBlock numericKeypad;
+  StopBlock textKeyboard;
+  BitmapImage background;
+  BitmapImage extensionOnImage;
+  BitmapImage extensionOffImage;
+  BitmapImage tacetOnImage;
+  BitmapImage tacetOffImage;
+  Button combinationFileButton;
+  Button midiInputButtons[kDeviceButtons];
+  Button midiOutputButtons[kDeviceButtons];
+  Button menuButtons[kMenuButtons];
+  uint8_t menuButtonCount = kMenuButtons;
+  Button combinationNumberButton;
+  Button combinationNameButton;
+  Button programButton, programUpButton, programDownButton;
+  int32_t programNumber = 0;
+  Button keyboardModeButton;
+  Button noteOnModeButton;
+  Button transposeUpButton, transposeValueButton, transposeDownButton;
+  Button touchedNoteButton;
+  Button expressionButton;
+  Button messageButton;
+  std::unique_ptr<PulseGenerator> pulse;
+  Rect menuRect{0, 120, 0, 20};
+  std::atomic<int32_t> selectedPiston{0};
+  FILE* combinationFile = nullptr;
+  // Key masks: keys as played (written by the MIDI thread), after
+  // transposition, after the couplers; and as last drawn.
+  std::atomic<uint64_t> clav64in[kKeyboardSlots];
+  uint64_t clav64[kKeyboardSlots];
+  uint64_t clav64acc[kKeyboardSlots];
+  uint64_t drawnKeys[kKeyboardSlots];
+  int32_t touchedKeyboard = 0;
+  uint8_t blockCount = 0;
+  uint8_t pistonCount = 0;
+  char combinationNameText[66] = {};
+  int32_t currentCombination = 0;
+  int32_t typedNumber = 0;
+  uint8_t buttonTextColour = 0;
+  uint8_t virtualKeyboardMode = 0;
+  uint8_t nameEntryActive = 0;
+  std::atomic<uint8_t> noteOnInverse{0};
+  uint8_t numberEntryActive = 0;
+  uint8_t panelActive = 1;
+  uint8_t ranksWindowShown = 0;
+  std::atomic<uint8_t> inputMonitorActive{0};
+  uint8_t outputFlags = 0;
+  uint8_t sensitifState = 0;
+  uint8_t renvoiLatch = 0;
+  uint8_t sensitifLatch = 0;
+  uint8_t menuOpen = 0;
+  std::atomic<int32_t> transposition{0};
+  int32_t transpositionMax = 20;
+  std::atomic<uint8_t> activeScreen{1};
+  int32_t portBase = 0, dataPort = 0, controlPort = 0, statusPort = 0;
+  int32_t hallPortBase = 0, hallDataPort = 0, hallControlPort = 0, hallStatusPort = 0;
+  int32_t stopGapX = 5;
+  int32_t stopGapY = 0;
+  int32_t expressionTouched = 0;
+  int32_t expressionValue = 0;
+  int32_t expressionSent = 0;
+  char midiInputName[256] = {};
+  char midiOutputName[256] = {};
+  Slider volumeSlider;
+  std::atomic<uint8_t> wheelEventPending{0};
+  ConfigReader reader;
+  FILE* generatedFile = nullptr;
+  std::unique_ptr<MixtureRecord[]> mixtures;
+  int32_t mixtureCount = 0;
+  std::atomic<uint8_t> quitRequested{0};
+
+  Organ();
+  ~Organ();
+  Organ(const Organ&) = delete;
+  Organ& operator=(const Organ&) = delete;
+
+  // Bytes of combination c, block b (stop count of the block long).
+  uint8_t* combination(int c, int b) {
+    return combinationMemory.get() + static_cast<size_t>(c) * combinationStride + blockOffsets[b];
+  }
+};
+
+// The process-wide Organ of the running cycle (main thread).
+extern Organ* gOrgan;

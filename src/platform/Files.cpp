@@ -1,0 +1,95 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+bool exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+}  // namespace
+
+std::string resolvePath(std::string_view windowsPath) {
+  std::string mapped(windowsPath);
+  for (char& c : mapped)
+    if (c == '\\') c = '/';
+  if (mapped.empty() || exists(mapped)) return mapped;
+
+  // Walk the components, matching each one without regard to case.
+  std::string built = mapped[0] == '/' ? "/" : "";
+  size_t pos = mapped[0] == '/' ? 1 : 0;
+  while (pos <= mapped.size()) {
+    size_t slash = mapped.find('/', pos);
+    if (slash == std::string::npos) slash = mapped.size();
+    std::string part = mapped.substr(pos, slash - pos);
+    pos = slash + 1;
+    if (part.empty()) continue;
+    std::string candidate = built + part;
+    if (!exists(candidate)) {
+      DIR* d = ::opendir(built.empty() ? "." : built.c_str());
+      if (!d) return mapped;
+      bool found = false;
+      while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+          candidate = built + e->d_name;
+          found = true;
+          break;
+        }
+      }
+      ::closedir(d);
+      if (!found) return mapped;
+    }
+    built = candidate;
+    if (slash < mapped.size()) built += '/';
+  }
+  return built;
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  while (left > 0) {
+    ssize_t w = ::write(fd, p, left);
+    if (w <= 0) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// Paths written in the organ's files use '\' and were usually made on
+// Windows, where names are case-insensitive. These helpers find the file the
+// organist meant on a Linux file system.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// '\' becomes '/'; when the exact file does not exist, each component is
+// matched case-insensitively in its folder. Returns the path to use (the
+// mapped path itself when nothing matches).
+std::string resolvePath(std::string_view windowsPath);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool readFile(const std::string& path, std::vector<uint8_t>& out);
+
+// Writes a file so that a crash in the middle leaves the previous file whole:
+// the bytes go to a new file beside it, are flushed to disk, then renamed over
+// the old one. False on any failure (the old file is then untouched).
+bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+
+}  // namespace platform

@@ -1,0 +1,294 @@
+#include "platform/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+
+#include "platform/Text.h"
+
+namespace platform {
+
+struct SdlWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int surfaceW = 0, surfaceH = 0;
+  bool fullUpload = true;
+};
+
+struct SdlBackend {
+  SdlWindow win[kMaxWindows];
+  std::deque<Event> pending;  // character messages produced by the key translation
+  int64_t timerDeadline = -1;
+};
+
+namespace {
+
+uint64_t nowMs() { return SDL_GetTicks64(); }
+
+int windowNumber(SdlBackend* b, Uint32 id) {
+  SDL_Window* w = SDL_GetWindowFromID(id);
+  for (int n = 0; n < kMaxWindows; ++n)
+    if (b->win[n].window && b->win[n].window == w) return n;
+  return -1;
+}
+
+// Window pixels to surface pixels: a window shows its whole surface, scaled
+// to fit when the desktop is smaller than the surface or the user resized it.
+void toSurface(SdlBackend* b, int n, int wx, int wy, int& sx, int& sy) {
+  SdlWindow& w = b->win[n];
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(w.window, &ww, &wh);
+  sx = ww > 0 ? static_cast<int>(static_cast<int64_t>(wx) * w.surfaceW / ww) : wx;
+  sy = wh > 0 ? static_cast<int>(static_cast<int64_t>(wy) * w.surfaceH / wh) : wy;
+}
+
+// SDL key codes to the virtual-key codes the console's key handling expects.
+int virtualKey(SDL_Keycode k) {
+  if (k >= 'a' && k <= 'z') return k - 'a' + 'A';
+  if (k >= '0' && k <= '9') return k;
+  switch (k) {
+    case SDLK_ESCAPE: return 27;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_SPACE: return 32;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_DELETE: return 46;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+    default: break;
+  }
+  if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + static_cast<int>(k - SDLK_F1);
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 97 + static_cast<int>(k - SDLK_KP_1);
+  if (k == SDLK_KP_0) return 96;
+  return 0;
+}
+
+// Keys whose character SDL does not report as text input.
+int controlCharacter(int vk) {
+  switch (vk) {
+    case 27: case 13: case 8: case 9: return vk;
+    default: return 0;
+  }
+}
+
+bool translate(SdlBackend* b, const SDL_Event& ev, Event& e) {
+  switch (ev.type) {
+    case SDL_QUIT:
+      e = Event{EventType::Close, 0, 0, 0, 0};
+      return true;
+    case SDL_WINDOWEVENT: {
+      int n = windowNumber(b, ev.window.windowID);
+      if (n < 0) return false;
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+          b->win[n].fullUpload = true;
+          e = Event{EventType::Paint, n, 0, 0, 0};
+          return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          b->win[n].fullUpload = true;
+          e = Event{EventType::Resize, n, ev.window.data1, ev.window.data2, 0};
+          return true;
+        case SDL_WINDOWEVENT_CLOSE:
+          e = Event{EventType::Close, n, 0, 0, 0};
+          return true;
+        default:
+          return false;
+      }
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int n = windowNumber(b, ev.button.windowID);
+      if (n < 0) return false;
+      bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+      EventType t;
+      if (ev.button.button == SDL_BUTTON_LEFT) t = down ? EventType::LeftDown : EventType::LeftUp;
+      else if (ev.button.button == SDL_BUTTON_RIGHT) t = down ? EventType::RightDown : EventType::RightUp;
+      else return false;
+      int sx, sy;
+      toSurface(b, n, ev.button.x, ev.button.y, sx, sy);
+      e = Event{t, n, sx, sy, 0};
+      return true;
+    }
+    case SDL_MOUSEMOTION: {
+      int n = windowNumber(b, ev.motion.windowID);
+      if (n < 0) return false;
+      int sx, sy;
+      toSurface(b, n, ev.motion.x, ev.motion.y, sx, sy);
+      e = Event{EventType::Move, n, sx, sy, 0};
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      int n = windowNumber(b, ev.wheel.windowID);
+      if (n < 0) return false;
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      int sx, sy;
+      toSurface(b, n, mx, my, sx, sy);
+      int dir = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+      e = Event{EventType::Wheel, n, sx, sy, dir * 120};
+      return true;
+    }
+    case SDL_KEYDOWN: {
+      int n = windowNumber(b, ev.key.windowID);
+      if (n < 0) return false;
+      int vk = virtualKey(ev.key.keysym.sym);
+      if (vk == 0) return false;
+      e = Event{EventType::KeyDown, n, 0, 0, vk};
+      if (int c = controlCharacter(vk)) b->pending.push_back(Event{EventType::Char, n, 0, 0, c});
+      return true;
+    }
+    case SDL_TEXTINPUT: {
+      int n = windowNumber(b, ev.text.windowID);
+      if (n < 0) return false;
+      std::string cp = fromUtf8(ev.text.text);
+      if (cp.empty()) return false;
+      for (size_t i = 1; i < cp.size(); ++i)
+        b->pending.push_back(Event{EventType::Char, n, 0, 0, static_cast<unsigned char>(cp[i])});
+      e = Event{EventType::Char, n, 0, 0, static_cast<unsigned char>(cp[0])};
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+SdlBackend* sdlStart(std::string* why) {
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    if (why) *why = SDL_GetError();
+    return nullptr;
+  }
+  SDL_StartTextInput();
+  return new SdlBackend();
+}
+
+void sdlShutdown(SdlBackend* b) {
+  for (SdlWindow& w : b->win) {
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    if (w.window) SDL_DestroyWindow(w.window);
+  }
+  delete b;
+  SDL_Quit();
+}
+
+bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, int y, int w, int h) {
+  SdlWindow& sw = b->win[n];
+  // A surface larger than the desktop is shown scaled down to fit it.
+  SDL_Rect desk{0, 0, w, h};
+  SDL_GetDisplayUsableBounds(0, &desk);
+  int ww = w, wh = h;
+  if (desk.w > 0 && desk.h > 0 && (ww > desk.w || wh > desk.h)) {
+    double k = std::min(static_cast<double>(desk.w) / w, static_cast<double>(desk.h) / h);
+    ww = std::max(1, static_cast<int>(w * k));
+    wh = std::max(1, static_cast<int>(h * k));
+  }
+  sw.window = SDL_CreateWindow(titleUtf8.c_str(), x, y, ww, wh, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!sw.window) return false;
+  sw.renderer = SDL_CreateRenderer(sw.window, -1, 0);
+  if (!sw.renderer) sw.renderer = SDL_CreateRenderer(sw.window, -1, SDL_RENDERER_SOFTWARE);
+  sdlSurfaceResized(b, n, w, h);
+  return sw.renderer != nullptr;
+}
+
+void sdlSurfaceResized(SdlBackend* b, int n, int w, int h) {
+  SdlWindow& sw = b->win[n];
+  if (!sw.renderer) return;
+  if (sw.texture) SDL_DestroyTexture(sw.texture);
+  sw.texture = SDL_CreateTexture(sw.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  sw.surfaceW = w;
+  sw.surfaceH = h;
+  sw.fullUpload = true;
+}
+
+void sdlShow(SdlBackend* b, int n, ShowMode mode) {
+  SdlWindow& sw = b->win[n];
+  if (!sw.window) return;
+  if (mode == ShowMode::Hidden) {
+    SDL_HideWindow(sw.window);
+    return;
+  }
+  SDL_ShowWindow(sw.window);
+  SDL_RaiseWindow(sw.window);
+  sw.fullUpload = true;
+}
+
+void sdlSetTitle(SdlBackend* b, int n, const std::string& titleUtf8) {
+  if (b->win[n].window) SDL_SetWindowTitle(b->win[n].window, titleUtf8.c_str());
+}
+
+bool sdlPoll(SdlBackend* b, Event& e, bool blocking) {
+  for (;;) {
+    if (!b->pending.empty()) {
+      e = b->pending.front();
+      b->pending.pop_front();
+      return true;
+    }
+    if (b->timerDeadline >= 0 && static_cast<int64_t>(nowMs()) >= b->timerDeadline) {
+      e = Event{EventType::Timer, 0, 0, 0, 0};
+      return true;
+    }
+    SDL_Event ev;
+    int got;
+    if (!blocking) {
+      got = SDL_PollEvent(&ev);
+    } else {
+      int timeout = 100;
+      if (b->timerDeadline >= 0) {
+        int64_t left = b->timerDeadline - static_cast<int64_t>(nowMs());
+        timeout = static_cast<int>(std::clamp<int64_t>(left, 0, 100));
+      }
+      got = SDL_WaitEventTimeout(&ev, timeout);
+    }
+    if (got) {
+      if (translate(b, ev, e)) return true;
+      continue;
+    }
+    if (!blocking) return false;
+  }
+}
+
+void sdlWait(SdlBackend* b, int maxMs) {
+  if (!b->pending.empty()) return;
+  SDL_Event ev;
+  if (SDL_WaitEventTimeout(&ev, maxMs)) SDL_PushEvent(&ev);
+}
+
+void sdlStartTimer(SdlBackend* b, int ms) { b->timerDeadline = static_cast<int64_t>(nowMs()) + std::max(ms, 0); }
+void sdlStopTimer(SdlBackend* b) { b->timerDeadline = -1; }
+
+void sdlMessageBox(SdlBackend* b, const std::string& textUtf8, const std::string& captionUtf8) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, captionUtf8.c_str(), textUtf8.c_str(),
+                           b->win[0].window);
+}
+
+void sdlPresent(SdlBackend* b, WindowSystem& ws) {
+  for (int n = 0; n < kMaxWindows; ++n) {
+    SdlWindow& sw = b->win[n];
+    Canvas& c = ws.canvas[n];
+    if (!sw.texture || !c.valid()) continue;
+    if (!sw.fullUpload && c.damage.empty()) continue;
+    SDL_Rect r{0, 0, c.width(), c.height()};
+    if (!sw.fullUpload) r = SDL_Rect{c.damage.left, c.damage.top, c.damage.right - c.damage.left,
+                                     c.damage.bottom - c.damage.top};
+    const unsigned char* px = c.data() + static_cast<size_t>(r.y) * c.stride() + r.x * 4;
+    SDL_UpdateTexture(sw.texture, &r, px, c.stride());
+    SDL_RenderClear(sw.renderer);
+    SDL_RenderCopy(sw.renderer, sw.texture, nullptr, nullptr);
+    SDL_RenderPresent(sw.renderer);
+    c.damage.clear();
+    sw.fullUpload = false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Internal to the platform layer: the SDL2 side of WindowSystem.
+#pragma once
+#include <string>
+
+#include "platform/Windows.h"
+
+namespace platform {
+
+SdlBackend* sdlStart(std::string* why);
+void sdlShutdown(SdlBackend* b);
+bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, int y, int w, int h);
+void sdlSurfaceResized(SdlBackend* b, int n, int w, int h);
+void sdlShow(SdlBackend* b, int n, ShowMode mode);
+void sdlSetTitle(SdlBackend* b, int n, const std::string& titleUtf8);
+bool sdlPoll(SdlBackend* b, Event& e, bool blocking);
+void sdlWait(SdlBackend* b, int maxMs);
+void sdlStartTimer(SdlBackend* b, int ms);
+void sdlStopTimer(SdlBackend* b);
+void sdlMessageBox(SdlBackend* b, const std::string& textUtf8, const std::string& captionUtf8);
+void sdlPresent(SdlBackend* b, WindowSystem& ws);
+
+}  // namespace platform

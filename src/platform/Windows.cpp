@@ -1,0 +1,228 @@
+#include "platform/Windows.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/SdlBackend.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+namespace {
+uint64_t steadyMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+}  // namespace
+
+// ---- scripted backend ----
+
+uint64_t ScriptedBackend::now() const { return realTime ? steadyMs() : virtualMs; }
+
+void ScriptedBackend::advance(int ms) {
+  for (int i = 0; i < ms; ++i) {
+    if (realTime) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      ++virtualMs;
+    }
+    if (onTick) onTick();
+  }
+}
+
+bool ScriptedBackend::feedOnce() {
+  if (scriptEnded) return false;
+  if (!feed || !feed()) scriptEnded = true;
+  return !scriptEnded;
+}
+
+// ---- window system ----
+
+WindowSystem::~WindowSystem() {
+  if (sdl) sdlShutdown(sdl);
+}
+
+bool WindowSystem::startSdl(std::string* why) {
+  sdl = sdlStart(why);
+  if (!sdl) return false;
+  kind = Kind::Sdl;
+  return true;
+}
+
+void WindowSystem::startScripted(bool realTime) {
+  kind = Kind::Scripted;
+  scripted.realTime = realTime;
+}
+
+bool WindowSystem::createWindow(int n, std::string_view titleCp1252, int x, int y, int w, int h,
+                                Rgb background) {
+  if (n < 0 || n >= kMaxWindows) return false;
+  canvas[n].resize(w, h);
+  canvas[n].fillRect(0, 0, canvas[n].width(), canvas[n].height(), background);
+  title[n] = std::string(titleCp1252);
+  if (kind == Kind::Sdl && !sdlCreateWindow(sdl, n, toUtf8(titleCp1252), x, y, canvas[n].width(),
+                                            canvas[n].height()))
+    return false;
+  exists[n] = true;
+  return true;
+}
+
+void WindowSystem::setSurfaceSize(int n, int w, int h) {
+  if (n < 0 || n >= kMaxWindows) return;
+  if (canvas[n].valid() && canvas[n].width() == w && canvas[n].height() == h) return;
+  canvas[n].resize(w, h);
+  if (kind == Kind::Sdl && exists[n]) sdlSurfaceResized(sdl, n, canvas[n].width(), canvas[n].height());
+}
+
+void WindowSystem::show(int n, ShowMode mode) {
+  if (n < 0 || n >= kMaxWindows || !exists[n]) return;
+  visible[n] = mode != ShowMode::Hidden;
+  if (kind == Kind::Sdl) sdlShow(sdl, n, mode);
+}
+
+void WindowSystem::setTitle(int n, std::string_view titleCp1252) {
+  if (n < 0 || n >= kMaxWindows) return;
+  title[n] = std::string(titleCp1252);
+  if (kind == Kind::Sdl && exists[n]) sdlSetTitle(sdl, n, toUtf8(titleCp1252));
+}
+
+bool WindowSystem::poll(Event& e, bool blocking) {
+  if (kind == Kind::Sdl) return sdlPoll(sdl, e, blocking);
+
+  ScriptedBackend& s = scripted;
+  for (;;) {
+    if (!s.ready.empty()) {
+      e = s.ready.front();
+      s.ready.pop_front();
+      s.eventThisPass = true;
+      return true;
+    }
+    if (s.timerDue()) {
+      e = Event{EventType::Timer, 0, 0, 0, 0};
+      return true;
+    }
+    if (!blocking) return false;
+    // A wait of the script runs on inside delays and prompts.
+    if (s.waitRemaining > 0) {
+      --s.waitRemaining;
+      s.advance(1);
+      continue;
+    }
+    if (s.realTime && s.waitUntil > s.now()) {
+      s.advance(1);
+      continue;
+    }
+    // The release of a touch comes after one pass; a running delay ends first.
+    if (!s.afterPass.empty()) {
+      if (s.timerDeadline >= 0) {
+        s.advance(static_cast<int>(s.timerDeadline - static_cast<int64_t>(s.now())));
+        continue;
+      }
+      s.ready.insert(s.ready.end(), s.afterPass.begin(), s.afterPass.end());
+      s.afterPass.clear();
+      continue;
+    }
+    if (s.feedOnce()) continue;
+    if (s.timerDeadline >= 0) {
+      int64_t left = s.timerDeadline - static_cast<int64_t>(s.now());
+      s.advance(left > 0 ? static_cast<int>(left) : 0);
+      continue;
+    }
+    if (!s.closeSent) {
+      s.closeSent = true;
+      s.ready.push_back(Event{EventType::Close, 0, 0, 0, 0});
+      continue;
+    }
+    return false;
+  }
+}
+
+void WindowSystem::idleWait(int maxMs) {
+  if (kind == Kind::Sdl) sdlWait(sdl, maxMs);
+}
+
+void WindowSystem::passCompleted() {
+  if (kind == Kind::Sdl) return;
+  ScriptedBackend& s = scripted;
+  bool had = s.eventThisPass;
+  s.eventThisPass = false;
+  if (s.waitRemaining > 0) {
+    --s.waitRemaining;
+    s.advance(1);
+    return;
+  }
+  if (s.realTime && s.waitUntil > s.now()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
+  if (!s.afterPass.empty()) {
+    s.ready.insert(s.ready.end(), s.afterPass.begin(), s.afterPass.end());
+    s.afterPass.clear();
+    s.idlePasses = 0;
+    return;
+  }
+  if (had || !s.ready.empty()) {
+    s.idlePasses = 0;
+    return;
+  }
+  // Nothing waited at the end of this pass: after one more such pass the
+  // script gives its next command.
+  if (++s.idlePasses < 2) return;
+  s.idlePasses = 0;
+  if (!s.feedOnce() && !s.closeSent) {
+    s.closeSent = true;
+    s.ready.push_back(Event{EventType::Close, 0, 0, 0, 0});
+  }
+}
+
+void WindowSystem::startTimer(int ms) {
+  if (kind == Kind::Sdl) {
+    sdlStartTimer(sdl, ms);
+    return;
+  }
+  scripted.timerDeadline = static_cast<int64_t>(scripted.now()) + (ms > 0 ? ms : 0);
+}
+
+void WindowSystem::stopTimer() {
+  if (kind == Kind::Sdl) {
+    sdlStopTimer(sdl);
+    return;
+  }
+  scripted.timerDeadline = -1;
+}
+
+uint64_t WindowSystem::nowMs() const {
+  if (kind == Kind::Sdl) return steadyMs();
+  return scripted.now();
+}
+
+void WindowSystem::messageBox(std::string_view textCp1252, std::string_view captionCp1252) {
+  if (kind == Kind::Sdl) {
+    present();
+    sdlMessageBox(sdl, toUtf8(textCp1252), toUtf8(captionCp1252));
+    return;
+  }
+  std::string line = "MESSAGEBOX " + toUtf8(captionCp1252) + " | " + toUtf8(textCp1252) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void WindowSystem::log(std::string_view utf8Line) {
+  if (kind == Kind::Sdl) return;
+  std::string line(utf8Line);
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void WindowSystem::present() {
+  if (kind == Kind::Sdl) {
+    sdlPresent(sdl, *this);
+    return;
+  }
+  for (Canvas& c : canvas) c.damage.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+// Windows, input events, the millisecond timer and message boxes. Two
+// backends behind one record: real SDL2 windows, or a scripted queue with a
+// virtual clock for tests and headless runs. The console's window procedures
+// live above this layer; here an event is only what happened, where.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/Canvas.h"
+
+namespace platform {
+
+constexpr int kMaxWindows = 16;
+
+enum class EventType : uint8_t {
+  None,
+  LeftDown,
+  LeftUp,
+  RightDown,
+  RightUp,
+  Move,
+  Wheel,    // value: signed rotation, 120 per notch away from the user
+  KeyDown,  // value: virtual-key code (letters upper case, Esc 27, ...)
+  Char,     // value: Windows-1252 character byte
+  Paint,
+  Resize,   // x, y: new client size in pixels
+  Close,
+  Timer,
+};
+
+// x and y are pixel coordinates in the window's surface.
+struct Event {
+  EventType type = EventType::None;
+  int window = 0;
+  int x = 0;
+  int y = 0;
+  int value = 0;
+};
+
+enum class ShowMode { Normal, Maximised, Hidden };
+
+struct SdlBackend;
+
+// The in-memory backend: a queue of events that a script (or a test) fills,
+// and a virtual clock that only moves when told to.
+struct ScriptedBackend {
+  std::deque<Event> ready;      // delivered in order
+  std::deque<Event> afterPass;  // delivered once one more main-loop pass has run
+  bool realTime = false;
+  uint64_t virtualMs = 0;
+  int64_t timerDeadline = -1;   // ms on this backend's clock; -1 when stopped
+  int waitRemaining = 0;        // virtual ms still to pass, one per main-loop pass
+  uint64_t waitUntil = 0;       // the same in real time
+  int idlePasses = 0;
+  bool eventThisPass = false;
+  bool scriptEnded = false;
+  bool closeSent = false;
+  // Asks the script for its next command; returns false when it has ended.
+  std::function<bool()> feed;
+  // Optional hook run once per virtual millisecond (MIDI and port simulations).
+  std::function<void()> onTick;
+
+  uint64_t now() const;
+  void advance(int ms);
+  bool timerDue() const { return timerDeadline >= 0 && static_cast<int64_t>(now()) >= timerDeadline; }
+  bool feedOnce();
+};
+
+struct WindowSystem {
+  enum class Kind { Sdl, Scripted };
+
+  Kind kind = Kind::Scripted;
+  SdlBackend* sdl = nullptr;
+  ScriptedBackend scripted;
+  Canvas canvas[kMaxWindows];
+  bool exists[kMaxWindows] = {};
+  bool visible[kMaxWindows] = {};
+  std::string title[kMaxWindows];
+
+  WindowSystem() = default;
+  ~WindowSystem();
+  WindowSystem(const WindowSystem&) = delete;
+  WindowSystem& operator=(const WindowSystem&) = delete;
+
+  // Starts SDL2 video; false (with the reason) when no display can be reached.
+  bool startSdl(std::string* why);
+  void startScripted(bool realTime);
+
+  // Creates window n with a surface of w x h pixels placed at (x, y) on the
+  // desktop. The window is not shown yet.
+  bool createWindow(int n, std::string_view titleCp1252, int x, int y, int w, int h, Rgb background);
+  // Gives window n's surface a new pixel size (the screen settings changed).
+  void setSurfaceSize(int n, int w, int h);
+  void show(int n, ShowMode mode);
+  void setTitle(int n, std::string_view titleCp1252);
+
+  // Takes the next event. Blocking: waits for one (the timer counts as one).
+  bool poll(Event& e, bool blocking);
+  // An idle main-loop pass waits here at most maxMs for the next event.
+  void idleWait(int maxMs);
+  // Called once at the end of every main-loop pass.
+  void passCompleted();
+
+  // The one millisecond timer of the main window.
+  void startTimer(int ms);
+  void stopTimer();
+  uint64_t nowMs() const;
+
+  // Modal box with one OK button; returns when it is confirmed.
+  void messageBox(std::string_view textCp1252, std::string_view captionCp1252);
+  // A line for the headless log (standard error); nothing in a real window.
+  void log(std::string_view utf8Line);
+
+  // Shows every window's changed pixels on screen (once per pump step).
+  void present();
+
+  // The surface of window n (tests, snapshots).
+  Canvas& surface(int n) { return canvas[n]; }
+};
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+HeadlessDisplay::HeadlessDisplay(int screens, int pixelWidth, int pixelHeight) {
+  ws.startScripted(false);
+  display = std::make_unique<Display>(&ws);
+  display->screens = screens;
+  display->pixelWidth = pixelWidth;
+  display->pixelHeight = pixelHeight;
+  gDisplay = display.get();
+  ws.createWindow(0, "test", 0, 0, pixelWidth, pixelHeight, platform::Rgb{0, 0, 0});
+  display->window[0] = true;
+  display->dispatch(platform::Event{platform::EventType::Paint, 0, 0, 0, 0});
+  display->currentWindow = 0;
+}
+
+HeadlessDisplay::~HeadlessDisplay() {
+  if (gDisplay == display.get()) gDisplay = nullptr;
+}
+
+std::string makeScratchDir(const std::string& name) {
+  const char* base = std::getenv("ORGUE_TEST_TMP");
+  std::filesystem::path p = std::filesystem::path(base ? base : "/tmp/orgue-tests") / name;
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p.string();
+}
+
+void writeText(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
