@@ -190,7 +190,7 @@ int runCycle(Organ& o, const char* path) {
   loadOrgan(o, path);
   enumerateMidiDevices(o);
   d.panelRedraw = 3;
-  resetInputKeys(o);
+  resetInputKeys(o, false);
   // Repaint the whole main window.
   d.panelRedraw = 3;
   setConsoleTitle(o);

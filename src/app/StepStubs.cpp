@@ -1,29 +1,64 @@
-// Steps of subsystems that have not landed yet: each does nothing.
+// Stand-ins for operations of subsystems that have not landed yet: each does
+// nothing. A subsystem that implements one of them deletes its line here.
 #include "app/Steps.h"
+#include "midi/MidiOut.h"
+#include "organ/Combinations.h"
 #include "organ/Organ.h"
+#include "organ/StopPanel.h"
 
+// Organ loading (organ file, loading sequence, combination file).
 void loadOrgan(Organ&, const char*) {}
+void loadCombinationFile(Organ&) {}
+void saveCombinationFile(Organ&) {}
+// MIDI devices, input monitor, output messages.
 void enumerateMidiDevices(Organ&) {}
 void openMidiDevices(Organ&) {}
 void showMonitorLine(Organ&) {}
+void touchDeviceLists(Organ&) {}
+int sendShortMessage(uint32_t) { return 0; }
+void sendNoteOn(int, int, int) {}
+void sendNoteOff(int, int, int) {}
+void sendProgramChange(int, int) {}
+void sendControlChange(int, int, int) {}
+bool midiOutputOpen() { return false; }
+// Routing and the relay bus.
+void O_Move_N1_N2(uint64_t&, uint64_t, int, int, int) {}
+void routeKeys(Organ&) {}
+void resetInputKeys(Organ& organ, bool allPressed) {
+  for (auto& k : organ.clav64in) k.store(allPressed ? 0 : kAllReleased, std::memory_order_relaxed);
+}
+int touchTransposeUp(Organ&) { return 0; }
+int touchTransposeDown(Organ&) { return 0; }
+void setTransposition(Organ&, int) {}
+void sendRelayOutputs(Organ&) {}
+void readPortInputs(Organ&) {}
+void writeCardByte(Organ&, uint8_t, uint8_t, uint8_t) {}
+bool openPortDriver() { return false; }
+// The console screen: stop panel, combinations, commands, redraw.
 void wheelStep(Organ&, int) {}
 void dispatchCommands(Organ&) {}
 void waitForRegisterCommand(Organ&) {}
 void pulseStep(Organ&, long) {}
-void readPortInputs(Organ&) {}
-void routeKeys(Organ&) {}
-void sendRelayOutputs(Organ&) {}
 void drawOutputRanks(Organ&) {}
 int mainWindowPress(Organ&) { return -1; }
-void touchDeviceLists(Organ&) {}
 void numberKeypadPress(Organ&) {}
 void nameKeyboardPress(Organ&) {}
+void screenRedraw(Organ&) {}
+int touchStops(Organ&) { return -1; }
+void touchEnvoi(Organ&) {}
+void touchRenvoi(Organ&) {}
+void touchBlockCancels(Organ&) {}
+void touchTBoxes(Organ&) {}
+void drawStopPanel(Organ&) {}
+void sendStopMessage(Organ&, int, const Stop&) {}
+void sendAllStops(Organ&) {}
+void cancelAllStopsRemote(Organ&) {}
+void setStopByPosition(Organ&, int, int) {}
+void recallCombination(Organ&, int) {}
+void storeCombination(Organ&, int) {}
+void appelPass(Organ&, int) {}
+// Menu and farewell screen.
+void showFarewellScreen(Organ&) {}
+// Virtual keyboards.
 void touchVirtualKeyboards(Organ&) {}
 void typedVirtualKey(Organ&, int) {}
-void screenRedraw(Organ&) {}
-void saveCombinationFile(Organ&) {}
-void showFarewellScreen(Organ&) {}
-void resetInputKeys(Organ& organ) {
-  for (auto& k : organ.clav64in) k.store(kAllReleased, std::memory_order_relaxed);
-}
-bool openPortDriver() { return false; }

@@ -4,6 +4,10 @@
 #pragma once
 #include <string>
 
+#include "organ/CombinationFile.h"
+#include "organ/RelayBus.h"
+#include "organ/Routing.h"
+
 struct Organ;
 
 // Organ loading: the whole loading sequence of one organ description file.
@@ -17,9 +21,8 @@ void wheelStep(Organ& organ, int delta);
 void dispatchCommands(Organ& organ);
 void waitForRegisterCommand(Organ& organ);
 void pulseStep(Organ& organ, long centiseconds);
-void readPortInputs(Organ& organ);
-void routeKeys(Organ& organ);
-void sendRelayOutputs(Organ& organ);
+// (routeKeys: organ/Routing.h)
+// (sendRelayOutputs, readPortInputs: organ/RelayBus.h)
 void drawOutputRanks(Organ& organ);
 // Pointer dispatch of a press in the main window; returns -1 to go on, 0 to
 // end the program, 2 to restart with organ.organFilePath.
@@ -31,8 +34,8 @@ void touchVirtualKeyboards(Organ& organ);
 void typedVirtualKey(Organ& organ, int key);
 // Console screens.
 void screenRedraw(Organ& organ);
-void saveCombinationFile(Organ& organ);
+// (saveCombinationFile: organ/CombinationFile.h)
 void showFarewellScreen(Organ& organ);
-void resetInputKeys(Organ& organ);
+// (resetInputKeys: organ/Routing.h)
 // Whether the port driver could be opened this cycle.
 bool openPortDriver();
