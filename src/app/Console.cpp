@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Menu.h"
 #include "app/Steps.h"
 #include "config/OptionsFile.h"
 #include "gfx/Display.h"

@@ -1,6 +1,8 @@
 // Stand-ins for operations of subsystems that have not landed yet: each does
 // nothing. A subsystem that implements one of them deletes its line here.
+#include "app/Menu.h"
 #include "app/Steps.h"
+#include "codegen/ControllerSource.h"
 #include "midi/MidiOut.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
@@ -57,7 +59,11 @@ void setStopByPosition(Organ&, int, int) {}
 void recallCombination(Organ&, int) {}
 void storeCombination(Organ&, int) {}
 void appelPass(Organ&, int) {}
+// Controller source.
+void writeControllerSource(Organ&) {}
 // Menu and farewell screen.
+int menuHandler(Organ&) { return 1; }
+void touchKeyboardModeButton(Organ&) {}
 void showFarewellScreen(Organ&) {}
 // Virtual keyboards.
 void touchVirtualKeyboards(Organ&) {}

@@ -35,7 +35,6 @@ void typedVirtualKey(Organ& organ, int key);
 // Console screens.
 void screenRedraw(Organ& organ);
 // (saveCombinationFile: organ/CombinationFile.h)
-void showFarewellScreen(Organ& organ);
 // (resetInputKeys: organ/Routing.h)
 // Whether the port driver could be opened this cycle.
 bool openPortDriver();

@@ -1,0 +1,9 @@
+// The on-screen menu, the keyboard mode button and the farewell screen.
+#pragma once
+struct Organ;
+
+// A press in the main window: 0 end the program, 2 restart with
+// organ.organFilePath, -1 the press was outside an open menu, else 1.
+int menuHandler(Organ& organ);
+void touchKeyboardModeButton(Organ& organ);
+void showFarewellScreen(Organ& organ);

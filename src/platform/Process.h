@@ -1,0 +1,18 @@
+// Starting other programs: the sampler, the desktop's document viewer, the
+// shutdown command. Always a plain spawn with an argument vector: no shell,
+// no command line built from text.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Starts argv[0] (searched on PATH when it has no '/') with its arguments,
+// detached; does not wait. False when it could not be started.
+bool spawnDetached(const std::vector<std::string>& argv);
+
+// Tests and headless runs record spawn requests instead of running them.
+void recordSpawnsOnly(bool on);
+const std::vector<std::vector<std::string>>& recordedSpawns();
+
+}  // namespace platform
