@@ -59,8 +59,6 @@ void setStopByPosition(Organ&, int, int) {}
 void recallCombination(Organ&, int) {}
 void storeCombination(Organ&, int) {}
 void appelPass(Organ&, int) {}
-// Controller source.
-void writeControllerSource(Organ&) {}
 // Menu and farewell screen.
 int menuHandler(Organ&) { return 1; }
 void touchKeyboardModeButton(Organ&) {}
