@@ -5,5 +5,10 @@ struct Organ;
 // A press in the main window: 0 end the program, 2 restart with
 // organ.organFilePath, -1 the press was outside an open menu, else 1.
 int menuHandler(Organ& organ);
+// A press on the keyboard mode button shows or hides the virtual keyboard.
 void touchKeyboardModeButton(Organ& organ);
+// Tells the organist the combinations are kept, and waits for a touch.
 void showFarewellScreen(Organ& organ);
+// The menu's column of buttons from organ.menuRect down, with their labels
+// (organ loading calls it once the organ file is read).
+void layoutMenuButtons(Organ& organ);

@@ -1,5 +1,10 @@
 #include "app/Options.h"
 
+#include "gfx/FileChooser.h"
+
 RunOptions gRunOptions;
 
-void startPlatformServices(const RunOptions&) {}
+void startPlatformServices(const RunOptions&) {
+  // Headless scripts answer the file choosers with "choose PATH" and "cancel".
+  registerChooserScriptCommands();
+}

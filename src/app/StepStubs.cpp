@@ -59,10 +59,6 @@ void setStopByPosition(Organ&, int, int) {}
 void recallCombination(Organ&, int) {}
 void storeCombination(Organ&, int) {}
 void appelPass(Organ&, int) {}
-// Menu and farewell screen.
-int menuHandler(Organ&) { return 1; }
-void touchKeyboardModeButton(Organ&) {}
-void showFarewellScreen(Organ&) {}
 // Virtual keyboards.
 void touchVirtualKeyboards(Organ&) {}
 void typedVirtualKey(Organ&, int) {}

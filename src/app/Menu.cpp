@@ -1,0 +1,300 @@
+// The on-screen menu in the top-left corner of the stop panel, the keyboard
+// mode button beside it, and the farewell screen. The console has no menu
+// bar: folded, the menu is a single "Menu" button so that the stops under it
+// stay playable; unfolded, it offers its nine commands until a command or a
+// press elsewhere folds it again.
+#include "app/Menu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "app/Console.h"
+#include "gfx/Display.h"
+#include "gfx/FileChooser.h"
+#include "gfx/MessageBox.h"
+#include "organ/CombinationFile.h"
+#include "organ/Combinations.h"
+#include "organ/Organ.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+namespace {
+
+enum MenuItem : int {
+  kMenu = 0,
+  kOpenOrgan = 1,
+  kOpenCombinations = 2,
+  kSaveCombinations = 3,
+  kSaveCombinationsAs = 4,
+  kReadMidiFile = 5,
+  kRecordMidiFile = 6,
+  kInputMonitor = 7,
+  kDocumentation = 8,
+  kExit = 9,
+};
+
+const char* const kMenuLabels[kMenuButtons] = {
+    "Menu", "Open ODF Orgue", "Open Combinaisons", "Save Combinaison", "Save Combinaison As",
+    "Read MIDI FILE", "Record MIDI FILE", "INPUT MONITOR", "Documentation", "Exit",
+};
+
+// Handler results, as the main loop reads them.
+constexpr int kHandled = 1;
+constexpr int kNotHandled = -1;
+constexpr int kEndProgram = 0;
+constexpr int kRestart = 2;
+
+constexpr int kMenuFont = 10;
+constexpr int kMaxColumnHeight = 255;  // heights are kept in 8 bits
+
+// Chooser filters: description, patterns, and the zero that ends the list.
+constexpr char kOrganFilter[] = "Combinaisons:(*.wri;*.WRI)\0*.wri;*.WRI\0";
+constexpr char kCombinationFilter[] = "Combinaisons:(*.org;*.ORG)\0*.org;*.ORG\0";
+constexpr char kOrgExtension[] = ".ORG";
+
+constexpr int kMonitorWindow = 4;
+constexpr int kMonitorRedraw = 8;
+constexpr int kFullRedraw = 3;
+constexpr int kVirtualKeyboardWindow = 1;
+constexpr int kKeypadWindow = 2;
+constexpr int kRanksWindow = 5;
+
+constexpr int kFarewellFont = 3;
+constexpr int kFarewellPauseMs = 200;
+constexpr int kPlayerStartMs = 10;
+
+// The file name alone: what follows the last folder separator, whichever
+// system wrote the path.
+std::string fileNameOf(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  return name;
+}
+
+void copyText(char* dst, size_t cap, const std::string& src) {
+  size_t n = std::min(src.size(), cap - 1);
+  std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+void fold(Organ& o) {
+  o.menuOpen = 0;
+  gDisplay->currentWindow = 0;
+  gDisplay->redrawRequest = kFullRedraw;
+}
+
+// Each command gives the handler's result, or nothing when the menu is to
+// fold as after any other press.
+using Outcome = std::optional<int>;
+
+// "Open ODF Orgue": the whole organ is replaced by the chosen one.
+Outcome openOrganFile(Organ& o) {
+  char path[kChooserPathSize] = {};
+  int r = chooseOpenFile(path, kOrganFilter);
+  if (path[0] == '\0') {
+    gDisplay->panelRedraw = kFullRedraw;
+    return kNotHandled;
+  }
+  if (r != kChooserChosen) return std::nullopt;
+  // The next cycle's path lives in 256 bytes: a longer path would name
+  // another file, so it is refused rather than cut.
+  if (std::strlen(path) >= sizeof o.organFilePath) {
+    showMessageBox(W("Chemin du fichier trop long (255 caractères au plus)"), "Open ODF Orgue");
+    return kNotHandled;
+  }
+  copyText(o.organFilePath, sizeof o.organFilePath, path);
+  return kRestart;
+}
+
+// "Open Combinaisons": another combination file for the same organ.
+Outcome openCombinationFile(Organ& o) {
+  char path[kChooserPathSize] = {};
+  int r = chooseOpenFile(path, kCombinationFilter);
+  if (path[0] == '\0') return kHandled;  // cancelled: the menu stays open
+  if (r != kChooserChosen) return std::nullopt;
+  copyText(o.combinationFilePath, sizeof o.combinationFilePath, path);
+  loadCombinationFile(o);
+  o.currentCombination = 0;
+  recallCombination(o, 0);
+  // From now on the file is known by its bare name, in the folder the
+  // chooser moved to.
+  std::string name = fileNameOf(path);
+  copyText(o.combinationFilePath, sizeof o.combinationFilePath, name);
+  o.combinationFileButton.setLabel(name);
+  o.combinationNameButton.setLabel(std::string_view(o.combinationNameText,
+                                                    strnlen(o.combinationNameText, kCombinationNameSize)));
+  setConsoleTitle(o);
+  gDisplay->redrawRequest = kFullRedraw;
+  o.menuOpen = 0;
+  return kHandled;
+}
+
+// "Save Combinaison As": the current stops go into the current combination,
+// then the whole memory into the named file.
+Outcome saveCombinationFileAs(Organ& o) {
+  char path[kChooserPathSize] = {};
+  if (chooseSaveFile(path, kCombinationFilter) != kChooserChosen) return std::nullopt;
+  storeCombination(o, o.currentCombination);
+  std::string name = fileNameOf(path);
+  if (name.find('.') == std::string::npos) name += kOrgExtension;
+  copyText(o.combinationFilePath, sizeof o.combinationFilePath, name);
+  saveCombinationFile(o);
+  o.menuOpen = 0;
+  o.combinationFileButton.setLabel(name);
+  gDisplay->redrawRequest = kFullRedraw;
+  return kHandled;
+}
+
+// "Read MIDI FILE". The MIDI file player is not part of this console yet:
+// what surrounds it is kept, so the panel comes back as it will after a piece.
+int readMidiFile(Organ& o) {
+  Display& d = *gDisplay;
+  d.delay(kPlayerStartMs);
+  d.clearMain();
+  d.panelRedraw = 1;
+  o.menuOpen = 0;
+  return kHandled;
+}
+
+void openInputMonitor(Organ& o) {
+  Display& d = *gDisplay;
+  d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, 200, 50, kBlue);
+  d.showWindow(kMonitorWindow, platform::ShowMode::Normal);
+  d.currentWindow = kMonitorWindow;
+  d.redrawRequest = kMonitorRedraw;
+  o.inputMonitorActive = 1;
+}
+
+void openDocumentation() {
+  // The desktop's viewer for the help document of the working folder; if
+  // there is none, nothing is shown.
+  platform::spawnDetached({"xdg-open", "help.rtf"});
+}
+
+}  // namespace
+
+void layoutMenuButtons(Organ& o) {
+  const Rect first = o.menuRect;
+  const int height = std::min(first.bottom - first.top, kMaxColumnHeight) & 0xFF;
+  int count = std::min<int>(o.menuButtonCount, kMenuButtons);
+  for (int i = 0; i < count; ++i) {
+    Button& b = o.menuButtons[i];
+    if (i == 0) {
+      b.area = first;
+    } else {
+      const Rect& prev = o.menuButtons[i - 1].area;
+      b.area = Rect{first.left, first.right, prev.bottom, prev.bottom + height};
+    }
+    b.font = kMenuFont;
+    b.align = 0;
+    b.setLabel(kMenuLabels[i]);
+  }
+}
+
+int menuHandler(Organ& o) {
+  Display& d = *gDisplay;
+  const int count = std::min<int>(o.menuButtonCount, kMenuButtons);
+  if (count == 0) return kNotHandled;
+  if (o.menuOpen == 0 && hitTest(o.menuButtons[kMenu].area)) {
+    o.menuOpen = 1;
+    d.currentWindow = 0;
+    for (int i = 0; i < count; ++i) drawButton(o.menuButtons[i]);
+    return kHandled;
+  }
+  // Only the first command hit is tried, and only while the menu is open.
+  int item = -1;
+  for (int i = 1; i < count; ++i) {
+    if (hitTest(o.menuButtons[i].area)) {
+      item = i;
+      break;
+    }
+  }
+  if (item > 0 && o.menuOpen == 1) {
+    Outcome result;
+    switch (item) {
+      case kOpenOrgan:
+        result = openOrganFile(o);
+        break;
+      case kOpenCombinations:
+        result = openCombinationFile(o);
+        break;
+      case kSaveCombinations:
+        saveCombinationFile(o);
+        break;
+      case kSaveCombinationsAs:
+        result = saveCombinationFileAs(o);
+        break;
+      case kReadMidiFile:
+        result = readMidiFile(o);
+        break;
+      case kRecordMidiFile:
+        // The recorder screen is not part of this console yet; nothing to
+        // hand over to, so the menu simply folds.
+        break;
+      case kInputMonitor:
+        openInputMonitor(o);
+        break;
+      case kDocumentation:
+        openDocumentation();
+        break;
+      case kExit:
+        saveCombinationFile(o);
+        showFarewellScreen(o);
+        result = kEndProgram;
+        break;
+      default:
+        break;
+    }
+    if (result) return *result;
+  }
+  if (o.menuOpen == 1) fold(o);
+  return kNotHandled;
+}
+
+void touchKeyboardModeButton(Organ& o) {
+  if (!hitTest(o.keyboardModeButton.area)) return;
+  Display& d = *gDisplay;
+  const uint8_t m = o.virtualKeyboardMode;
+  o.virtualKeyboardMode = static_cast<uint8_t>(1 - m);
+  if (m == 0) {
+    d.openWindow(kVirtualKeyboardWindow, "CLAVIER VIRTUEL", 0, 200, 520, 250, kGreen);
+    d.currentWindow = kVirtualKeyboardWindow;
+    o.panelActive = 0;
+    d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Normal);
+    d.currentWindow = 0;
+    o.keyboardModeButton.setLabel("Clavier Virtuel");
+    drawButton(o.keyboardModeButton);
+    o.activeScreen = 5;
+    d.currentWindow = kVirtualKeyboardWindow;
+    d.redrawRequest = 1;
+  } else {
+    d.currentWindow = 0;
+    o.panelActive = 1;
+    o.keyboardModeButton.setLabel(W("Clavier Réel"));
+    drawButton(o.keyboardModeButton);
+    d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
+    d.showWindow(0, platform::ShowMode::Maximised);
+    d.redrawRequest = 1;
+    o.activeScreen = 1;
+  }
+}
+
+void showFarewellScreen(Organ&) {
+  Display& d = *gDisplay;
+  d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
+  d.showWindow(kKeypadWindow, platform::ShowMode::Hidden);
+  d.showWindow(kRanksWindow, platform::ShowMode::Hidden);
+  d.currentWindow = 0;
+  d.clearMain();
+  d.setTextColour(kYellow);
+  d.selectFont(kFarewellFont);
+  d.setTextAlign(0);
+  d.drawText(10, 200, W("Vos combinaisons sont enregistrées"));
+  d.drawText(10, 250, W("Touchez l'écran ou la souris pour arrêter"));
+  d.delay(kFarewellPauseMs);
+  d.waitForLeftDown();
+}
