@@ -125,14 +125,15 @@ bool WindowSystem::poll(Event& e, bool blocking) {
       continue;
     }
     if (s.feedOnce()) continue;
-    if (s.timerDeadline >= 0) {
-      int64_t left = s.timerDeadline - static_cast<int64_t>(s.now());
-      s.advance(left > 0 ? static_cast<int>(left) : 0);
-      continue;
-    }
+    // The script has ended: the main window is closed, even inside a wait.
     if (!s.closeSent) {
       s.closeSent = true;
       s.ready.push_back(Event{EventType::Close, 0, 0, 0, 0});
+      continue;
+    }
+    if (s.timerDeadline >= 0) {
+      int64_t left = s.timerDeadline - static_cast<int64_t>(s.now());
+      s.advance(left > 0 ? static_cast<int>(left) : 0);
       continue;
     }
     return false;

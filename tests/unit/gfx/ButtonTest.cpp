@@ -1,0 +1,113 @@
+// Buttons drawn and hit the way the console's screens rely on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gfx/Button.h"
+#include "gfx/Display.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+uint32_t rgb(int colour) {
+  const platform::Rgb& c = kColourTable[colour];
+  return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+}
+
+TEST(Button, DefaultIsARaisedBlueSquareAtTheBottomLeft) {
+  HeadlessDisplay h(1, 640, 480);
+  Button b;
+  drawButton(b);
+  EXPECT_EQ(h.main().pixel(10, 470), rgb(kBlue));       // body
+  EXPECT_EQ(h.main().pixel(10, 461), rgb(kLightGrey));  // top bevel
+  EXPECT_EQ(h.main().pixel(18, 470), rgb(kLightGrey));  // right bevel
+  EXPECT_EQ(h.main().pixel(10, 478), rgb(kDarkSlateGrey));
+  EXPECT_EQ(h.main().pixel(1, 470), rgb(kDarkSlateGrey));
+  EXPECT_EQ(h.main().pixel(25, 470), 0u);
+}
+
+TEST(Button, StatesStylesAndMarker) {
+  HeadlessDisplay h(1, 640, 480);
+  Button b;
+  b.area = Rect{100, 200, 100, 140};
+  b.state = 1;
+  b.style = kFlat;
+  drawButton(b);
+  EXPECT_EQ(h.main().pixel(101, 101), rgb(kRed));  // flat: no bevel
+  b.state = 0;
+  b.style = kMarked;
+  drawButton(b);
+  EXPECT_EQ(h.main().pixel(105, 120), rgb(kYellow));
+  EXPECT_EQ(h.main().pixel(150, 120), rgb(kBlue));
+}
+
+TEST(Button, LongLabelsAreCutToEighteen) {
+  HeadlessDisplay h(1, 640, 480);
+  Button b;
+  b.area = Rect{0, 300, 0, 40};
+  b.setLabel(std::string(70, 'x'));
+  drawButton(b);
+  EXPECT_EQ(std::strlen(b.label.get()), 18u);
+  b.setLabel(std::string(64, 'y'));
+  drawButton(b);
+  EXPECT_EQ(std::strlen(b.label.get()), 64u);
+}
+
+TEST(Button, LabelIsDrawnAtItsBaseline) {
+  HeadlessDisplay h(1, 640, 480);
+  Button b;
+  b.area = Rect{100, 300, 100, 140};
+  b.style = kFlat;
+  b.align = 0;
+  b.font = 10;
+  b.setLabel("HHHH");
+  drawButton(b);
+  // Baseline at 140 - 20 + 5 / 2 = 122: white ink just above it, none two units below.
+  bool above = false, below = false;
+  for (int x = 110; x < 160; ++x) {
+    above |= h.main().pixel(x, 120) == rgb(kWhite);
+    below |= h.main().pixel(x, 124) == rgb(kWhite);
+  }
+  EXPECT_TRUE(above);
+  EXPECT_FALSE(below);
+}
+
+TEST(Button, HitTestIncludesEveryEdge) {
+  HeadlessDisplay h;
+  Display& d = *h.display;
+  const Rect r{10, 20, 30, 40};
+  const struct {
+    int x, y, hit;
+  } cases[] = {{10, 30, 1}, {20, 40, 1}, {15, 35, 1}, {21, 35, 0}, {9, 35, 0}, {15, 29, 0}, {15, 41, 0}};
+  for (const auto& c : cases) {
+    d.pointerX = c.x;
+    d.pointerY = c.y;
+    EXPECT_EQ(hitTest(r), c.hit) << c.x << "," << c.y;
+  }
+  // Two controls sharing an edge both take a press on it.
+  d.pointerX = 20;
+  d.pointerY = 35;
+  EXPECT_EQ(hitTest(Rect{20, 30, 30, 40}), 1);
+}
+
+TEST(Button, ConfirmBoxFields) {
+  HeadlessDisplay h(1, 640, 480);
+  Display& d = *h.display;
+  d.currentWindow = 3;
+  showConfirmBox(100, 100, "Effacer ?", 1);
+  EXPECT_EQ(d.currentWindow, 0);
+  EXPECT_EQ(h.main().pixel(110, 135), rgb(kRed));  // CANCEL field
+  const struct {
+    int x, result;
+  } cases[] = {{175, -1}, {185, 2}, {220, 2}, {171, -1}, {179, -1}};
+  for (const auto& c : cases) {
+    d.pointerX = c.x;
+    d.pointerY = 135;
+    EXPECT_EQ(confirmBoxHit(), c.result) << c.x;
+  }
+  d.pointerX = 100;
+  EXPECT_EQ(confirmBoxHit(), 1);
+  EXPECT_EQ(h.main().pixel(110, 135), 0u);  // CANCEL erases the box
+}
+
+}  // namespace
