@@ -187,8 +187,9 @@ int mainLoopPass(Organ& o) {
 
 int runCycle(Organ& o, const char* path) {
   Display& d = *gDisplay;
-  if (!openPortDriver()) gPortUnavailable = true;
   loadOrgan(o, path);
+  // The port's base address is in the organ file: open it once that is read.
+  if (!openPortDriver()) gPortUnavailable = true;
   enumerateMidiDevices(o);
   d.panelRedraw = 3;
   resetInputKeys(o, false);

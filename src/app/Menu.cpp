@@ -36,19 +36,11 @@ enum MenuItem : int {
   kExit = 9,
 };
 
-const char* const kMenuLabels[kMenuButtons] = {
-    "Menu", "Open ODF Orgue", "Open Combinaisons", "Save Combinaison", "Save Combinaison As",
-    "Read MIDI FILE", "Record MIDI FILE", "INPUT MONITOR", "Documentation", "Exit",
-};
-
 // Handler results, as the main loop reads them.
 constexpr int kHandled = 1;
 constexpr int kNotHandled = -1;
 constexpr int kEndProgram = 0;
 constexpr int kRestart = 2;
-
-constexpr int kMenuFont = 10;
-constexpr int kMaxColumnHeight = 255;  // heights are kept in 8 bits
 
 // Chooser filters: description, patterns, and the zero that ends the list.
 constexpr char kOrganFilter[] = "Combinaisons:(*.wri;*.WRI)\0*.wri;*.WRI\0";
@@ -176,24 +168,6 @@ void openDocumentation() {
 }
 
 }  // namespace
-
-void layoutMenuButtons(Organ& o) {
-  const Rect first = o.menuRect;
-  const int height = std::min(first.bottom - first.top, kMaxColumnHeight) & 0xFF;
-  int count = std::min<int>(o.menuButtonCount, kMenuButtons);
-  for (int i = 0; i < count; ++i) {
-    Button& b = o.menuButtons[i];
-    if (i == 0) {
-      b.area = first;
-    } else {
-      const Rect& prev = o.menuButtons[i - 1].area;
-      b.area = Rect{first.left, first.right, prev.bottom, prev.bottom + height};
-    }
-    b.font = kMenuFont;
-    b.align = 0;
-    b.setLabel(kMenuLabels[i]);
-  }
-}
 
 int menuHandler(Organ& o) {
   Display& d = *gDisplay;

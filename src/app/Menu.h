@@ -9,6 +9,3 @@ int menuHandler(Organ& organ);
 void touchKeyboardModeButton(Organ& organ);
 // Tells the organist the combinations are kept, and waits for a touch.
 void showFarewellScreen(Organ& organ);
-// The menu's column of buttons from organ.menuRect down, with their labels
-// (organ loading calls it once the organ file is read).
-void layoutMenuButtons(Organ& organ);

@@ -1,10 +1,13 @@
 #include "app/Options.h"
 
+#include "app/PortDriver.h"
 #include "gfx/FileChooser.h"
 
 RunOptions gRunOptions;
 
-void startPlatformServices(const RunOptions&) {
+void startPlatformServices(const RunOptions& options) {
   // Headless scripts answer the file choosers with "choose PATH" and "cancel".
   registerChooserScriptCommands();
+  // The parallel port: backend, access log, scripted status lines.
+  startPortService(options);
 }

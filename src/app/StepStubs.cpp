@@ -24,18 +24,6 @@ void sendProgramChange(int, int) {}
 void sendControlChange(int, int, int) {}
 bool midiOutputOpen() { return false; }
 // Routing and the relay bus.
-void O_Move_N1_N2(uint64_t&, uint64_t, int, int, int) {}
-void routeKeys(Organ&) {}
-void resetInputKeys(Organ& organ, bool allPressed) {
-  for (auto& k : organ.clav64in) k.store(allPressed ? 0 : kAllReleased, std::memory_order_relaxed);
-}
-int touchTransposeUp(Organ&) { return 0; }
-int touchTransposeDown(Organ&) { return 0; }
-void setTransposition(Organ&, int) {}
-void sendRelayOutputs(Organ&) {}
-void readPortInputs(Organ&) {}
-void writeCardByte(Organ&, uint8_t, uint8_t, uint8_t) {}
-bool openPortDriver() { return false; }
 // The console screen: stop panel, combinations, commands, redraw.
 void wheelStep(Organ&, int) {}
 void dispatchCommands(Organ&) {}

@@ -2,6 +2,7 @@
 // and what a touch or a typed key does to it. The modal loop around it is in
 // FileChooserRun.cpp.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -55,13 +56,34 @@ constexpr int kKeyErase = 10;
 constexpr int kKeyShift = 33;
 constexpr int kKeySpace = 43;
 
-bool lessNoCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    unsigned char ux = static_cast<unsigned char>(x), uy = static_cast<unsigned char>(y);
-    if (ux < 128) ux = static_cast<unsigned char>(std::tolower(ux));
-    if (uy < 128) uy = static_cast<unsigned char>(std::tolower(uy));
-    return ux < uy;
-  });
+unsigned char foldCase(unsigned char c);
+
+// Names in the order a person expects: without regard to case, and numbers
+// by their value (orgue_2 before orgue_10).
+bool lessNatural(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && a[ei] == '0') ++ei;
+      while (ej < b.size() && b[ej] == '0') ++ej;
+      size_t si = ei, sj = ej;
+      while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+      while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+      std::string_view da(a.data() + si, ei - si), db(b.data() + sj, ej - sj);
+      if (da.size() != db.size()) return da.size() < db.size();
+      if (da != db) return da < db;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    unsigned char x = foldCase(static_cast<unsigned char>(a[i])), y = foldCase(static_cast<unsigned char>(b[j]));
+    if (x != y) return x < y;
+    ++i;
+    ++j;
+  }
+  if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
+  return a < b;  // names differing only in case keep a fixed order
 }
 
 unsigned char foldCase(unsigned char c) {
@@ -104,6 +126,13 @@ int charsAcross(int logicalWidth, int fontWidthPx) {
   return gDisplay->toPixelX(logicalWidth) / fontWidthPx;
 }
 
+// The baseline that puts a line of text of that font in the middle of a row:
+// font sizes are in pixels, so the offset follows the screen's height.
+int middleBaseline(int top, int bottom, int font) {
+  const Display& d = *gDisplay;
+  return (top + bottom) / 2 + 3 * kFontTable[font].height * d.logicalHeight / (10 * d.pixelHeight);
+}
+
 void initButton(Button& b, const Rect& area, int offColour, int textColour) {
   b.area = area;
   b.font = kLabelFont;
@@ -119,8 +148,7 @@ void drawCentred(const Button& b, int font) {
   d.setTextColour(b.textColour);
   d.selectFont(font);
   d.setTextAlign(1);
-  int mid = (b.area.top + b.area.bottom) / 2;
-  d.drawText((b.area.left + b.area.right) / 2, mid + kLabelBaseline[font] / 2 + 4, b.label.get());
+  d.drawText((b.area.left + b.area.right) / 2, middleBaseline(b.area.top, b.area.bottom, font), b.label.get());
 }
 
 // A picture in the middle of its button, or the fallback label when the
@@ -259,7 +287,7 @@ void FileChooser::listFolder() {
     if (it->is_directory(typeError)) folders.push_back(ChooserEntry{n, true});
     else if (matchesPatterns(n, patterns)) files.push_back(ChooserEntry{n, false});
   }
-  auto byName = [](const ChooserEntry& a, const ChooserEntry& b) { return lessNoCase(a.name, b.name); };
+  auto byName = [](const ChooserEntry& a, const ChooserEntry& b) { return lessNatural(a.name, b.name); };
   std::sort(folders.begin(), folders.end(), byName);
   std::sort(files.begin(), files.end(), byName);
   entries = std::move(folders);
@@ -335,7 +363,7 @@ void FileChooser::draw() {
     d.selectFont(kLabelFont);
     d.setTextAlign(0);
     d.setTextColour(kWhite);
-    d.drawText(textLeft, b.area.bottom - 11, headThatFits(platform::fromUtf8(e.name), labelChars));
+    d.drawText(textLeft, middleBaseline(b.area.top, b.area.bottom, kLabelFont), headThatFits(platform::fromUtf8(e.name), labelChars));
   }
   if (total == 0) {
     d.selectFont(kLabelFont);
@@ -349,12 +377,12 @@ void FileChooser::draw() {
     d.selectFont(kLabelFont);
     d.setTextAlign(0);
     d.setTextColour(kWhite);
-    d.drawText(10, 288, "Nom :");
+    d.drawText(10, middleBaseline(kNameField.top, kNameField.bottom, kLabelFont), "Nom :");
     d.selectFill(kWhite);
     d.fillRect(kNameField);
     d.setTextColour(kBlack);
     std::string shown = platform::fromUtf8(name) + "_";
-    d.drawText(kNameField.left + 8, kNameField.bottom - 9,
+    d.drawText(kNameField.left + 8, middleBaseline(kNameField.top, kNameField.bottom, kLabelFont),
                tailThatFits(shown, charsAcross(kNameField.right - kNameField.left - 16, kLabelFontWidthPx)));
     for (int k = 0; k < kChooserKeys; ++k) {
       Button& b = keys[k];

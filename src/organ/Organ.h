@@ -12,6 +12,7 @@
 #include "gfx/BitmapImage.h"
 #include "gfx/Button.h"
 #include "gfx/Rect.h"
+#include "organ/RoutingPlan.h"
 
 constexpr int kKeyboardSlots = 8;       // key mask arrays have room for 8 keyboards
 constexpr int kMaxStopsPerBlock = 64;
@@ -221,6 +222,8 @@ struct Organ {
   FILE* generatedFile = nullptr;
   std::unique_ptr<MixtureRecord[]> mixtures;
   int32_t mixtureCount = 0;
+  // Moves and mixtures resolved at load for the routing pass (prepareRouting).
+  RoutingPlan routing;
   std::atomic<uint8_t> quitRequested{0};
 
   Organ();

@@ -8,9 +8,17 @@ struct Organ;
 // Key-range move: keys [firstSource, firstSource + count) of src (1-based)
 // pressed clear the bits from firstDestination on in dest.
 void O_Move_N1_N2(uint64_t& dest, uint64_t src, int firstDestination, int firstSource, int count);
+// Resolves the organ's moves and mixtures into the tables the routing pass
+// runs on; wrong entries are left out and reported in one message box. Called
+// once at the end of organ loading (main thread).
+void prepareRouting(Organ& organ);
+// Places and labels the three transposition buttons (organ loading).
+void placeTransposeButtons(Organ& organ);
 void routeKeys(Organ& organ);
 void resetInputKeys(Organ& organ, bool allPressed);
+// Press handlers of "Tr+" and "Tr-": 1 when the press fell on the button.
 int touchTransposeUp(Organ& organ);
 int touchTransposeDown(Organ& organ);
-// The transposition command received on the command channel.
+// The transposition command received on the command channel, in semitones.
+// Runs on the MIDI thread: stores the value, the label and a redraw request.
 void setTransposition(Organ& organ, int value);

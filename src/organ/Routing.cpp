@@ -1,0 +1,136 @@
+// The routing pass: played keys through the transposition and the couplers
+// to the drawn stops' ranks and the mixtures' pipes. Every mask is active-low,
+// so every combining step is an AND: a 0 (key down, pipe speaking) in any
+// source wins.
+#include "organ/Routing.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "gfx/Display.h"
+#include "midi/MidiOut.h"
+#include "organ/Organ.h"
+
+namespace {
+
+constexpr uint8_t kDrawnBit = 1;               // bit 0 of a stop's state byte
+constexpr int kTransposeController = 11;       // control change on the command channel
+constexpr int kTransposeOffset = 7;            // the value sent is transposition + 7
+constexpr int kMidiDataMax = 127;
+
+inline bool drawn(const std::atomic<uint8_t>* stateByte) {
+  return (stateByte->load(std::memory_order_relaxed) & kDrawnBit) != 0;
+}
+
+int keyboardsInUse(const Organ& o) { return std::clamp<int>(o.keyboardCount, 0, kKeyboardSlots); }
+
+}  // namespace
+
+void O_Move_N1_N2(uint64_t& dest, uint64_t src, int firstDestination, int firstSource, int count) {
+  PreparedMove m;
+  if (resolveMove(firstDestination, firstSource, count, m)) applyMove(dest, src, m);
+}
+
+void routeKeys(Organ& o) {
+  RoutingPlan& plan = o.routing;
+  // An organ loaded without its plan (tests, an older loader) gets it now.
+  if (!plan.prepared) prepareRouting(o);
+  const int keyboards = plan.keyboards;
+
+  // 1. Transposition: key i played sounds key i + transposition.
+  const int t = o.transposition.load(std::memory_order_relaxed);
+  PreparedMove transpose;
+  const bool anyKey = resolveMove(t + 1, 1, kKeysPerMask, transpose);
+  for (int k = 0; k < keyboards; ++k) {
+    o.clav64[k] = kAllReleased;
+    if (anyKey) applyMove(o.clav64[k], o.clav64in[k].load(std::memory_order_relaxed), transpose);
+  }
+  // 2. Every rank silent; 3. coupled keys start as the keys themselves.
+  RankMask* som = o.m_som.get();
+  for (int r = 0; r < plan.ranks; ++r) som[r].mask = kAllReleased;
+  for (int k = 0; k < keyboards; ++k) o.clav64acc[k] = o.clav64[k];
+
+  const PreparedMove* moves = plan.moves.data();
+  // 4. Couplers read the uncoupled masks, so a coupler never feeds another.
+  for (const StopRoute& s : plan.couplers) {
+    if (!drawn(s.stateByte)) continue;
+    for (const PreparedMove* m = moves + s.first, *end = m + s.count; m != end; ++m)
+      applyMove(o.clav64acc[m->destination], o.clav64[m->source], *m);
+  }
+  // 5. Stops hear the coupled keys.
+  for (const StopRoute& s : plan.stops) {
+    if (!drawn(s.stateByte)) continue;
+    for (const PreparedMove* m = moves + s.first, *end = m + s.count; m != end; ++m)
+      applyMove(som[m->destination].mask, o.clav64acc[m->source], *m);
+  }
+  // 6. Mixtures hear the transposed keys of their own block's keyboard only;
+  // only the keys down are visited.
+  const MixturePipes* pipes = plan.mixturePipes.data();
+  for (const MixtureRoute& mx : plan.mixtures) {
+    if (!drawn(mx.stateByte)) continue;
+    uint64_t down = ~o.clav64[mx.keyboard] & mx.keys;
+    while (down) {
+      const int key = __builtin_ctzll(down);
+      down &= down - 1;
+      for (int i = mx.keyStart[key]; i < mx.keyStart[key + 1]; ++i) som[pipes[i].rank].mask &= ~pipes[i].pipes;
+    }
+  }
+}
+
+void resetInputKeys(Organ& o, bool allPressed) {
+  const uint64_t v = allPressed ? 0 : kAllReleased;
+  for (int k = 0; k < keyboardsInUse(o); ++k) o.clav64in[k].store(v, std::memory_order_relaxed);
+}
+
+void placeTransposeButtons(Organ& o) {
+  o.transposeDownButton.area = Rect{400, 420, 460, 480};
+  o.transposeDownButton.setLabel("Tr-");
+  o.transposeDownButton.align = 1;
+  o.transposeValueButton.area = Rect{420, 440, 460, 480};
+  char text[16];
+  std::snprintf(text, sizeof text, "%2d", o.transposition.load(std::memory_order_relaxed));
+  o.transposeValueButton.setLabel(text);
+  o.transposeUpButton.area = Rect{440, 460, 460, 480};
+  o.transposeUpButton.setLabel("Tr+");
+  o.transposeUpButton.align = 1;
+}
+
+namespace {
+
+// After a change from the screen: show the value at once, tell the sound
+// generator, and have the console screens redrawn.
+void announceTransposition(Organ& o, int t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%2d", t);
+  o.transposeValueButton.setLabel(text);
+  drawButton(o.transposeValueButton);
+  gDisplay->present();
+  // Data bytes are 7 bits: transpositions below -7 are sent as 0.
+  sendControlChange(std::clamp(t + kTransposeOffset, 0, kMidiDataMax), kTransposeController, kCommandChannel);
+  gDisplay->redrawRequest = 1;
+}
+
+int touchTranspose(Organ& o, const Button& button, int step) {
+  if (!hitTest(button.area)) return 0;
+  const int t = o.transposition.load(std::memory_order_relaxed);
+  const int next = t + step;
+  if (next > o.transpositionMax || next < -o.transpositionMax) return 1;
+  o.transposition.store(next, std::memory_order_relaxed);
+  announceTransposition(o, next);
+  return 1;
+}
+
+}  // namespace
+
+int touchTransposeUp(Organ& o) { return touchTranspose(o, o.transposeUpButton, 1); }
+
+int touchTransposeDown(Organ& o) { return touchTranspose(o, o.transposeDownButton, -1); }
+
+void setTransposition(Organ& o, int value) {
+  const int t = std::clamp(value, -o.transpositionMax, o.transpositionMax);
+  o.transposition.store(t, std::memory_order_relaxed);
+  char text[16];
+  std::snprintf(text, sizeof text, "T:%d", t);
+  o.transposeValueButton.setLabel(text);
+  if (gDisplay) gDisplay->redrawRequest = 1;
+}

@@ -1,0 +1,81 @@
+// The organ's routing resolved once at load into the form the routing pass
+// runs: each move as a shift and a range mask, each stop as a span of moves,
+// each mixture as per-key lists of pipes. The pass then reads these tables
+// and the drawn flags only; it never looks a stop number up, never checks an
+// index and never allocates.
+#pragma once
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// A key-range move ready to apply: dst &= ~range | ((src >> right) << left).
+// The range holds exactly the destination keys whose source key exists, so
+// the bits shifted in from outside the source never reach the destination.
+struct PreparedMove {
+  uint64_t range = 0;
+  uint8_t right = 0;  // source keys above destination keys: shift down
+  uint8_t left = 0;   // source keys below destination keys: shift up
+  uint8_t source = 0;       // keyboard slot
+  int32_t destination = 0;  // keyboard slot (coupler) or output rank (stop)
+};
+
+constexpr int kKeysPerMask = 64;
+
+// The destination keys a move (1-based first destination key, first source
+// key, count) can press: destination key d takes source key d - shift, and
+// both must lie on the 64-key keyboard. Computed in 64 bits so that absurd
+// file values cannot overflow. False when the range misses the keyboard.
+inline bool resolveMove(int firstDestination, int firstSource, int count, PreparedMove& out) {
+  const int64_t shift = int64_t{firstDestination} - firstSource;
+  const int64_t lo = std::max<int64_t>({int64_t{firstDestination} - 1, 0, shift});
+  const int64_t hi =
+      std::min<int64_t>({int64_t{firstDestination} - 2 + count, kKeysPerMask - 1, kKeysPerMask - 1 + shift});
+  if (count <= 0 || lo > hi) return false;
+  const uint64_t all = ~uint64_t{0};
+  out.range = (all >> (kKeysPerMask - 1 - hi)) & (all << lo);
+  // A non-empty range means |shift| < 64, so both shifts are defined.
+  out.left = static_cast<uint8_t>(shift > 0 ? shift : 0);
+  out.right = static_cast<uint8_t>(shift < 0 ? -shift : 0);
+  return true;
+}
+
+inline void applyMove(uint64_t& dst, uint64_t src, const PreparedMove& m) {
+  dst &= ~m.range | ((src >> m.right) << m.left);
+}
+
+// One stop (or coupler) with its moves: moves[first .. first + count).
+struct StopRoute {
+  const std::atomic<uint8_t>* stateByte = nullptr;
+  int32_t first = 0;
+  int32_t count = 0;
+};
+
+// Pipes one key of a mixture presses in one output rank.
+struct MixturePipes {
+  int32_t rank = 0;
+  uint64_t pipes = 0;  // bits to clear in the rank's mask
+};
+
+// One mixture record attached to one drawn-able stop of block `keyboard`:
+// the pipes of key k are pipes[keyStart[k] .. keyStart[k + 1]).
+struct MixtureRoute {
+  const std::atomic<uint8_t>* stateByte = nullptr;
+  int32_t keyboard = 0;
+  uint64_t keys = 0;  // keys that sound anything, as a set (1 = used)
+  int32_t keyStart[kKeysPerMask + 1] = {};
+};
+
+struct RoutingPlan {
+  bool prepared = false;
+  int32_t keyboards = 0;  // keyboard masks in use (keyboardCount, at most 8)
+  int32_t ranks = 0;      // rank masks in use (rankCount, 0 without m_som)
+  std::vector<PreparedMove> moves;
+  std::vector<StopRoute> couplers;  // coupler block, in order
+  std::vector<StopRoute> stops;     // stop blocks, block by block
+  std::vector<MixtureRoute> mixtures;
+  std::vector<MixturePipes> mixturePipes;
+  // What was left out at load, for the one report of that load.
+  int32_t skippedMoves = 0;
+  int32_t skippedMixturePipes = 0;
+};

@@ -1,0 +1,209 @@
+// The relay-card bus and the key contacts, on the simulated port.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Console.h"
+#include "organ/Organ.h"
+#include "organ/RelayBus.h"
+#include "platform/Port.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using platform::PortAccess;
+using platform::PortRegister;
+
+// One card byte as the bus carried it.
+struct CardWrite {
+  int address, data, controlBase;
+  bool operator==(const CardWrite&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const CardWrite& w) {
+  return os << std::hex << "(" << w.address << ", " << w.data << ", base " << w.controlBase << ")";
+}
+
+constexpr int kWritesPerByte = 14;
+
+struct SimPort : testing::Test {
+  void SetUp() override {
+    gPortUnavailable = false;
+    gPort = platform::Port{};
+    ASSERT_TRUE(platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr));
+    gPort.recordLimit = 100000;
+  }
+  void TearDown() override {
+    platform::closePort(gPort);
+    gPort = platform::Port{};
+  }
+
+  // Checks that the writes are whole fourteen-write bus cycles and decodes them.
+  static std::vector<CardWrite> cardWrites() {
+    const auto& w = gPort.recorded;
+    EXPECT_EQ(w.size() % kWritesPerByte, 0u);
+    std::vector<CardWrite> out;
+    for (size_t i = 0; i + kWritesPerByte <= w.size(); i += kWritesPerByte) {
+      const int base = w[i].value & 0x08;
+      const PortAccess expected[kWritesPerByte] = {
+          {true, PortRegister::Control, uint8_t(base | 3)}, {true, PortRegister::Control, uint8_t(base | 3)},
+          {true, PortRegister::Data, w[i + 2].value},        {true, PortRegister::Data, w[i + 2].value},
+          {true, PortRegister::Control, uint8_t(base | 1)}, {true, PortRegister::Control, uint8_t(base | 1)},
+          {true, PortRegister::Control, uint8_t(base | 3)}, {true, PortRegister::Control, uint8_t(base | 3)},
+          {true, PortRegister::Data, w[i + 8].value},        {true, PortRegister::Data, w[i + 8].value},
+          {true, PortRegister::Control, uint8_t(base | 7)}, {true, PortRegister::Control, uint8_t(base | 7)},
+          {true, PortRegister::Control, uint8_t(base | 3)}, {true, PortRegister::Control, uint8_t(base | 3)},
+      };
+      for (int j = 0; j < kWritesPerByte; ++j) {
+        EXPECT_TRUE(w[i + j].write && w[i + j].reg == expected[j].reg && w[i + j].value == expected[j].value)
+            << "write " << i + j;
+      }
+      out.push_back(CardWrite{w[i + 2].value, w[i + 8].value, base});
+    }
+    return out;
+  }
+};
+
+// Organ with one rank per case, all silent except the pipes given.
+struct OneRank {
+  Organ organ;
+  OneRank(int cardType, int cardAddress, std::vector<int> pipes) {
+    organ.rankCount = 1;
+    organ.ranks.reset(new OutputRank[1]);
+    organ.m_som.reset(new RankMask[1]);
+    organ.ranks[0].cardType = static_cast<uint8_t>(cardType);
+    organ.ranks[0].cardAddress = cardAddress;
+    for (int p : pipes) organ.m_som[0].mask &= ~(uint64_t{1} << p);
+  }
+};
+
+TEST_F(SimPort, WriteCardByteIsTheFourteenWriteCycle) {
+  Organ o;
+  writeCardByte(o, 0x1F, 0xA5, 8);
+  ASSERT_EQ(gPort.recorded.size(), 14u);
+  const uint8_t values[] = {0x0B, 0x0B, 0x1F, 0x1F, 0x09, 0x09, 0x0B, 0x0B, 0xA5, 0xA5, 0x0F, 0x0F, 0x0B, 0x0B};
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(gPort.recorded[i].value, values[i]) << i;
+  EXPECT_EQ(cardWrites(), (std::vector<CardWrite>{{0x1F, 0xA5, 8}}));
+}
+
+TEST_F(SimPort, EachCardTypeAddressesItsBytes) {
+  struct Case {
+    const char* what;
+    int type, address;
+    std::vector<int> pipes;
+    std::vector<CardWrite> writes;
+  };
+  const std::vector<Case> cases = {
+      {"CARTE4X64 counts sub-addresses down, pipes 0..7 first", 4, 0x1F, {0},
+       {{0x1F, 0xFE, 0}, {0x1E, 0xFF, 0}, {0x1D, 0xFF, 0}, {0x1C, 0xFF, 0},
+        {0x1B, 0xFF, 0}, {0x1A, 0xFF, 0}, {0x19, 0xFF, 0}, {0x18, 0xFF, 0}}},
+      {"CARTE1X64 sends the transposed matrix", 1, 0x0F, {0, 9, 63},
+       {{0x08, 0xFE, 0}, {0x09, 0xFF, 0}, {0x0A, 0xFF, 0}, {0x0B, 0xFF, 0},
+        {0x0C, 0xFF, 0}, {0x0D, 0xFF, 0}, {0x0E, 0xBF, 0}, {0x0F, 0x7F, 0}}},
+      {"CARTE2X64 upper half: control base 0, pipes 56..63 first", 2, 0x10F, {56, 0},
+       {{0x08, 0xFE, 0}, {0x09, 0xFF, 0}, {0x0A, 0xFF, 0}, {0x0B, 0xFF, 0},
+        {0x0C, 0xFF, 0}, {0x0D, 0xFF, 0}, {0x0E, 0xFF, 0}, {0x0F, 0xFE, 0}}},
+      {"CARTE2X64 lower half: control base 8", 2, 0x00F, {8},
+       {{0x08, 0xFF, 8}, {0x09, 0xFF, 8}, {0x0A, 0xFF, 8}, {0x0B, 0xFF, 8},
+        {0x0C, 0xFF, 8}, {0x0D, 0xFF, 8}, {0x0E, 0xFE, 8}, {0x0F, 0xFF, 8}}},
+      {"CARTE4X64 at an address not ending in 111 shares sub-addresses", 4, 0x1A, {},
+       {{0x1A, 0xFF, 0}, {0x1A, 0xFF, 0}, {0x18, 0xFF, 0}, {0x18, 0xFF, 0},
+        {0x1A, 0xFF, 0}, {0x1A, 0xFF, 0}, {0x18, 0xFF, 0}, {0x18, 0xFF, 0}}},
+      {"CARTE2X64 half 2 is not driven", 2, 0x20F, {0}, {}},
+      {"CARTE2X64 half 3 is not driven", 2, 0x30F, {0}, {}},
+      {"CARTE3X64 is not driven", 5, 0x0F, {0}, {}},
+      {"an unknown card word drives nothing", 0, 0x0F, {0}, {}},
+  };
+  for (const Case& c : cases) {
+    gPort.recorded.clear();
+    OneRank r(c.type, c.address, c.pipes);
+    sendRelayOutputs(r.organ);
+    EXPECT_EQ(cardWrites(), c.writes) << c.what;
+  }
+}
+
+TEST_F(SimPort, EveryRankOnEveryPassAndNothingWithoutThePort) {
+  Organ o;
+  o.rankCount = 3;
+  o.ranks.reset(new OutputRank[3]);
+  o.m_som.reset(new RankMask[3]);
+  for (int r = 0; r < 3; ++r) {
+    o.ranks[r].cardType = 4;
+    o.ranks[r].cardAddress = 0x0F + 8 * r;
+  }
+  sendRelayOutputs(o);
+  sendRelayOutputs(o);
+  const auto writes = cardWrites();
+  ASSERT_EQ(writes.size(), 48u);
+  EXPECT_EQ(writes[0].address, 0x0F);
+  EXPECT_EQ(writes[8].address, 0x17);
+  EXPECT_EQ(writes[16].address, 0x1F);
+  EXPECT_EQ(writes[24].address, 0x0F);
+
+  gPort.recorded.clear();
+  gPortUnavailable = true;
+  sendRelayOutputs(o);
+  writeCardByte(o, 1, 2, 0);
+  readPortInputs(o);
+  EXPECT_TRUE(gPort.recorded.empty());
+  gPortUnavailable = false;
+  platform::closePort(gPort);
+  sendRelayOutputs(o);
+  EXPECT_TRUE(gPort.recorded.empty());
+}
+
+TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
+  Organ o;
+  o.keyboardCount = 2;  // keyboard 2 is read all the same
+  o.clav64in[1] = 0;    // what MIDI had pressed is replaced
+  o.clav64in[3] = 0;    // beyond the three port keyboards: untouched
+  // Two status reads per byte (high nibble, then low), 8 bytes per keyboard.
+  std::vector<uint8_t> status(48, 0xF0);
+  status[0] = 0xA0;  // keyboard 0, byte 0: 0xA5 read, 0x5A after the swap
+  status[1] = 0x50;
+  status[14] = 0x00;  // keyboard 0, byte 7: every contact closed, yet forced released
+  status[15] = 0x00;
+  status[16 + 6] = 0x10;  // keyboard 1, byte 3: 0x10 read, 0x20 after the swap
+  status[16 + 7] = 0x00;
+  platform::queueStatus(gPort, status);
+  readPortInputs(o);
+  EXPECT_EQ(o.clav64in[0].load(), 0xFFFFFFFFFFFFFF5Aull);
+  EXPECT_EQ(o.clav64in[1].load(), 0xFFFFFFFF20FFFFFFull);
+  EXPECT_EQ(o.clav64in[2].load(), kAllReleased);
+  EXPECT_EQ(o.clav64in[3].load(), 0u);
+
+  // The access pattern of one byte, and the addresses of each keyboard's bytes.
+  const auto& w = gPort.recorded;
+  ASSERT_EQ(w.size(), 3u * 8 * 7);
+  const PortAccess firstByte[] = {
+      {true, PortRegister::Data, 0xFF},    {true, PortRegister::Control, 0x01}, {true, PortRegister::Control, 0x03},
+      {true, PortRegister::Control, 0x0B}, {false, PortRegister::Status, 0xA0}, {true, PortRegister::Control, 0x03},
+      {false, PortRegister::Status, 0x50},
+  };
+  for (int j = 0; j < 7; ++j)
+    EXPECT_TRUE(w[j].write == firstByte[j].write && w[j].reg == firstByte[j].reg && w[j].value == firstByte[j].value)
+        << "access " << j;
+  const int firstAddress[] = {0xFF, 0xF7, 0xEF};
+  for (int kb = 0; kb < 3; ++kb)
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(w[(kb * 8 + i) * 7].value, firstAddress[kb] - i);
+
+  // Once the scripted bytes are used up the contacts read open.
+  o.clav64in[0] = 0;
+  readPortInputs(o);
+  EXPECT_EQ(o.clav64in[0].load(), kAllReleased);
+}
+
+TEST_F(SimPort, AccessLogHasOneLinePerAccess) {
+  const std::string path = makeScratchDir("relay-port-log") + "/port.log";
+  ASSERT_TRUE(platform::openPortLog(gPort, path));
+  platform::queueStatus(gPort, {0xA0});
+  platform::portWrite(gPort, PortRegister::Data, 0x1F);
+  platform::portWrite(gPort, PortRegister::Control, 0x03);
+  EXPECT_EQ(platform::portRead(gPort, PortRegister::Status), 0xA0);
+  std::fclose(gPort.log);
+  gPort.log = nullptr;
+  EXPECT_EQ(readText(path), "W D 1F\nW C 03\nR S A0\n");
+}
+
+}  // namespace
