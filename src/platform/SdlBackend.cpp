@@ -260,8 +260,8 @@ bool sdlPoll(SdlBackend* b, Event& e, bool blocking) {
 
 void sdlWait(SdlBackend* b, int maxMs) {
   if (!b->pending.empty()) return;
-  SDL_Event ev;
-  if (SDL_WaitEventTimeout(&ev, maxMs)) SDL_PushEvent(&ev);
+  // Waits for the next event without taking it from the queue.
+  SDL_WaitEventTimeout(nullptr, maxMs);
 }
 
 void sdlStartTimer(SdlBackend* b, int ms) { b->timerDeadline = static_cast<int64_t>(nowMs()) + std::max(ms, 0); }
