@@ -82,19 +82,6 @@ void resetInputKeys(Organ& o, bool allPressed) {
   for (int k = 0; k < keyboardsInUse(o); ++k) o.clav64in[k].store(v, std::memory_order_relaxed);
 }
 
-void placeTransposeButtons(Organ& o) {
-  o.transposeDownButton.area = Rect{400, 420, 460, 480};
-  o.transposeDownButton.setLabel("Tr-");
-  o.transposeDownButton.align = 1;
-  o.transposeValueButton.area = Rect{420, 440, 460, 480};
-  char text[16];
-  std::snprintf(text, sizeof text, "%2d", o.transposition.load(std::memory_order_relaxed));
-  o.transposeValueButton.setLabel(text);
-  o.transposeUpButton.area = Rect{440, 460, 460, 480};
-  o.transposeUpButton.setLabel("Tr+");
-  o.transposeUpButton.align = 1;
-}
-
 namespace {
 
 // After a change from the screen: show the value at once, tell the sound

@@ -15,10 +15,10 @@ void pressAt(int x, int y) {
 TEST(Transpose, ButtonsStepWithinTheLimitOnlyWhenHit) {
   HeadlessDisplay h(1, 640, 480);
   Organ o;
-  placeTransposeButtons(o);
-  EXPECT_EQ(o.transposeUpButton.labelText(), "Tr+");
-  EXPECT_EQ(o.transposeDownButton.labelText(), "Tr-");
-  EXPECT_EQ(o.transposeValueButton.labelText(), " 0");
+  // Where the organ loading places them.
+  o.transposeDownButton.area = Rect{400, 420, 460, 480};
+  o.transposeValueButton.area = Rect{420, 440, 460, 480};
+  o.transposeUpButton.area = Rect{440, 460, 460, 480};
 
   pressAt(300, 470);  // elsewhere
   EXPECT_EQ(touchTransposeUp(o), 0);
