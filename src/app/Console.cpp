@@ -9,6 +9,7 @@
 #include "app/Steps.h"
 #include "config/OptionsFile.h"
 #include "gfx/Display.h"
+#include "midi/MidiInput.h"
 #include "organ/Organ.h"
 #include "platform/Text.h"
 
@@ -214,6 +215,8 @@ int runConsole() {
   d.instance = &d;
   std::unique_ptr<Organ> organ;
   for (;;) {
+    // The MIDI input handler lets go of the old organ before it is destroyed.
+    detachMidiOrgan();
     organ.reset();
     gOrgan = nullptr;
     organ = std::make_unique<Organ>();

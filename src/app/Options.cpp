@@ -2,6 +2,7 @@
 
 #include "app/PortDriver.h"
 #include "gfx/FileChooser.h"
+#include "midi/MidiIo.h"
 
 RunOptions gRunOptions;
 
@@ -10,4 +11,7 @@ void startPlatformServices(const RunOptions& options) {
   registerChooserScriptCommands();
   // The parallel port: backend, access log, scripted status lines.
   startPortService(options);
+  // MIDI: ALSA, JACK or simulated devices, the sent-message log, the script's
+  // device and message commands.
+  startMidiServices(options);
 }

@@ -12,17 +12,6 @@
 void loadOrgan(Organ&, const char*) {}
 void loadCombinationFile(Organ&) {}
 void saveCombinationFile(Organ&) {}
-// MIDI devices, input monitor, output messages.
-void enumerateMidiDevices(Organ&) {}
-void openMidiDevices(Organ&) {}
-void showMonitorLine(Organ&) {}
-void touchDeviceLists(Organ&) {}
-int sendShortMessage(uint32_t) { return 0; }
-void sendNoteOn(int, int, int) {}
-void sendNoteOff(int, int, int) {}
-void sendProgramChange(int, int) {}
-void sendControlChange(int, int, int) {}
-bool midiOutputOpen() { return false; }
 // Routing and the relay bus.
 // The console screen: stop panel, combinations, commands, redraw.
 void wheelStep(Organ&, int) {}

@@ -1,0 +1,118 @@
+// The console's MIDI connection: one input device (keyboards, pedalboard and
+// the console's switches) and one output device (the sampler or the
+// controller board), each chosen by itself from a short list of known device
+// names, checked on every main-loop pass and opened again when devices come
+// and go. Two status labels at the bottom of the main screen show the state,
+// and window 8 lists every device.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "gfx/Button.h"
+#include "midi/MidiOut.h"
+#include "midi/Monitor.h"
+#include "platform/Midi.h"
+
+struct Organ;
+
+constexpr int kMidiDeviceSlots = 16;   // devices beyond the 16th are not used
+constexpr int kDeviceNameSize = 64;
+constexpr int kDeviceListWindow = 8;
+constexpr int kMonitorWindow = 4;
+constexpr int kExitOutputInvalidHandle = 989;
+constexpr int kExitOutputPrepareFailed = 987;
+
+// What the MIDI thread asks of the main loop, which does it on its next pass:
+// the MIDI thread never shows a box, writes a file or starts a process.
+enum MidiFatal : uint8_t {
+  kNoFatal = 0,
+  kNoteOnBeyondKeyboards,
+  kNoteOffBeyondKeyboards,
+  kSendFailed,   // passing a program change on failed
+};
+// The second box of a failed send names the operation.
+enum SendBox : uint8_t { kNoSendBox = 0, kNoteOnBox, kNoteOffBox, kProgramChangeBox, kControlChangeBox };
+
+struct MidiThreadRequests {
+  // An error that ends the program; while it waits, input is ignored.
+  std::atomic<uint8_t> fatal{kNoFatal};
+  std::atomic<uint8_t> sendBox{kNoSendBox};
+  std::atomic<int> channel{0};
+  std::atomic<int> keyboards{0};
+  std::atomic<bool> shutdown{false};
+  std::atomic<int> transposition{0};
+  std::atomic<bool> transpose{false};   // published after transposition
+};
+
+struct MidiIo {
+  MonitorRing monitorRing;
+  uint8_t inDeviceCount = 0;
+  uint8_t outDeviceCount = 0;
+  uint8_t inCountSeen = 0;
+  uint8_t outCountSeen = 0;
+  // Read by the MIDI thread: an output counts as open only once its
+  // connection is ready, and sends check it first.
+  std::atomic<uint8_t> inOpen{0};
+  std::atomic<uint8_t> outOpen{0};
+  int inDevice = 0;
+  int outDevice = 0;
+  Button inStatusButton;
+  Button outStatusButton;
+  const uint8_t programChannel = kProgramChannel;
+  const uint8_t stopChannel = kStopChannel;
+  const uint8_t commandChannel = kCommandChannel;
+  const uint8_t combinationChannel = kCombinationChannel;
+  char inDeviceNames[kMidiDeviceSlots][kDeviceNameSize] = {};
+  char outDeviceNames[kMidiDeviceSlots][kDeviceNameSize] = {};
+
+  platform::MidiService midi;
+  MidiThreadRequests requests;
+  // Set by a failed send: the program is ending, further sends are dropped
+  // instead of showing their boxes again.
+  std::atomic<bool> sendFailed{false};
+  // Whether each status label's text is on screen (drawn since it was set).
+  bool inStatusShown = false;
+  bool outStatusShown = false;
+
+  MidiIo();
+  MidiIo(const MidiIo&) = delete;
+  MidiIo& operator=(const MidiIo&) = delete;
+
+  // Main thread only, as everything below.
+  void enumerateInputs(Organ& organ);
+  void enumerateOutputs(Organ& organ);
+  // 1 when an input was just opened, else 0.
+  int openInput(Organ& organ);
+  int openOutput(Organ& organ);
+  // 1 when the press was on a status label and window 8 was shown.
+  int showDeviceLists(Organ& organ);
+  // 1 when a press in window 8 selected an entry of the list.
+  int touchInputList(Organ& organ);
+  int touchOutputList(Organ& organ);
+  // Carries out what the MIDI thread asked for (boxes, shutdown, the
+  // transposition label).
+  void serviceMidiThread(Organ& organ);
+  // Takes one message from the monitor ring and shows its line in window 4.
+  void showMonitorLine();
+};
+
+// The process-wide MidiIo, set at start-up before any device opens.
+extern MidiIo* gMidiIo;
+
+// Offered every press of the main window by the pointer dispatch.
+int showDeviceLists(Organ& organ);
+
+// Starts the MIDI service chosen by the options; see app/Options.h.
+struct RunOptions;
+void startMidiServices(const RunOptions& options);
+
+// The boxes of a failed send: the first one, then the operation's own.
+// Main thread.
+void showSendFailedBox();
+void showSendBox(uint8_t box);
+// MIDI thread: whether a send of the running handler call failed; forgets it.
+bool takeInputSendFailure();
+
+// A MIDI error ends the program: the combination file is saved first, then
+// the main loop stops at its next pass.
+void endForMidiError(Organ& organ);

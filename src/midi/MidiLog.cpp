@@ -1,0 +1,87 @@
+#include "midi/MidiLog.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "gfx/Display.h"
+
+namespace {
+
+struct LoggedMessage {
+  uint64_t ms;
+  uint32_t packed;
+};
+
+constexpr unsigned kRingSize = 256;   // a power of two
+
+std::FILE* gLog = nullptr;
+std::atomic<bool> gLogging{false};
+// The real clock may be read on any thread; the virtual clock only moves on
+// the main thread, which leaves its latest reading here for the MIDI thread.
+bool gRealClock = true;
+std::atomic<uint64_t> gClockSeen{0};
+
+// Messages the MIDI thread sent: one writer, one reader.
+LoggedMessage gRing[kRingSize];
+std::atomic<unsigned> gWritten{0};
+std::atomic<unsigned> gTaken{0};
+
+uint64_t mainClock() { return gDisplay && gDisplay->ws ? gDisplay->ws->nowMs() : 0; }
+
+void writeLine(uint64_t ms, uint32_t packed) {
+  const int length = platform::shortMessageLength(static_cast<uint8_t>(packed & 0xFF));
+  if (length == 0) return;
+  std::fprintf(gLog, "%llu", static_cast<unsigned long long>(ms));
+  for (int i = 0; i < length; ++i) std::fprintf(gLog, " %02X", (packed >> (8 * i)) & 0xFF);
+  std::fputc('\n', gLog);
+}
+
+void drainRing() {
+  unsigned t = gTaken.load(std::memory_order_relaxed);
+  const unsigned w = gWritten.load(std::memory_order_acquire);
+  for (; t != w; ++t) writeLine(gRing[t & (kRingSize - 1)].ms, gRing[t & (kRingSize - 1)].packed);
+  gTaken.store(t, std::memory_order_release);
+}
+
+}  // namespace
+
+bool openMidiLog(const std::string& path) {
+  gLog = std::fopen(path.c_str(), "w");
+  if (!gLog) return false;
+  const platform::WindowSystem* ws = gDisplay ? gDisplay->ws : nullptr;
+  gRealClock = !ws || ws->kind == platform::WindowSystem::Kind::Sdl || ws->scripted.realTime;
+  gClockSeen.store(mainClock());
+  gLogging.store(true, std::memory_order_release);
+  return true;
+}
+
+void logSentMessage(platform::MidiLane lane, uint32_t packed) {
+  if (!gLogging.load(std::memory_order_acquire)) return;
+  if (lane == platform::kMainLane) {
+    drainRing();
+    writeLine(mainClock(), packed);
+    std::fflush(gLog);
+    return;
+  }
+  const uint64_t ms = gRealClock ? mainClock() : gClockSeen.load(std::memory_order_relaxed);
+  const unsigned w = gWritten.load(std::memory_order_relaxed);
+  if (w - gTaken.load(std::memory_order_acquire) >= kRingSize) return;  // the log loses it, not the peer
+  gRing[w & (kRingSize - 1)] = LoggedMessage{ms, packed};
+  gWritten.store(w + 1, std::memory_order_release);
+}
+
+void flushMidiLog() {
+  if (!gLogging.load(std::memory_order_acquire)) return;
+  gClockSeen.store(mainClock(), std::memory_order_relaxed);
+  if (gTaken.load(std::memory_order_relaxed) == gWritten.load(std::memory_order_acquire)) return;
+  drainRing();
+  std::fflush(gLog);
+}
+
+void closeMidiLog() {
+  if (!gLogging.load()) return;
+  drainRing();
+  gLogging.store(false);
+  std::fclose(gLog);
+  gLog = nullptr;
+}

@@ -1,0 +1,71 @@
+#include "midi/Monitor.h"
+
+#include <cstdio>
+
+#include "gfx/Display.h"
+#include "midi/MidiIo.h"
+#include "midi/MidiProtocol.h"
+
+namespace {
+
+// The line box in window 4 and the text's baseline, 5 units above its bottom.
+constexpr Rect kLineBox{0, 200, 10, 30};
+constexpr int kTextX = 0;
+constexpr int kTextY = 25;
+constexpr int kLineFont = 10;
+
+const char* commandFormat(int value) {
+  switch (value) {
+    case kValuePreviousCombination: return "DECR %01d  %02d %02X CONTROL CHANGE";
+    case kValueNextCombination: return "INCR Canal %01d  %02d %02X CONTROL CHANGE";
+    case kValueGeneralCancel: return "RENVOI Canal %01d  %02d %02X CONTROL CHANGE";
+    case kValuePreset: return "PRESET %01d  %02d %02X CONTROL CHANGE";
+    case kValueReedCall: return "APPEL_ANCHES %01d  %02d %02X CONTROL CHANGE";
+    default: return nullptr;  // store, shutdown, transposition: no line of their own
+  }
+}
+
+}  // namespace
+
+void monitorText(uint8_t status, uint8_t data1, uint8_t data2, char* text, size_t size) {
+  if (size == 0) return;
+  text[0] = '\0';
+  const int c = status & kChannelMask;
+  switch (status & kKindMask) {
+    case kNoteOn:
+      std::snprintf(text, size, "CANAL %01d  NOTE %03d VELOCITE %03d NOTE ON", c, data1, data2);
+      return;
+    case kNoteOff:
+      std::snprintf(text, size, "CANAL %01d  NOTE %03d VELOCITE %03d NOTE OFF", c, data1, data2);
+      return;
+    case kControlChange:
+      break;
+    default:
+      return;
+  }
+  if (c == kCommandChannel) {
+    if (const char* format = commandFormat(data2)) std::snprintf(text, size, format, c, data1, data2);
+  } else if (c == kCombinationChannel) {
+    std::snprintf(text, size, "COMBINAISON %01d", data2);
+  } else {
+    // Stop messages, and control changes on any other channel, read the same.
+    std::snprintf(text, size, "JEU %01d  Valeur %02X Canal %02X CONTROL CHANGE", data1, data2, c);
+  }
+}
+
+void MidiIo::showMonitorLine() {
+  uint8_t status, data1, data2;
+  if (!gDisplay || !monitorRing.take(status, data1, data2)) return;
+  char text[96];
+  monitorText(status, data1, data2, text, sizeof text);
+  Display& d = *gDisplay;
+  d.currentWindow = kMonitorWindow;
+  d.selectFont(kLineFont);
+  d.selectFill(kBlue);
+  d.setTextAlign(0);
+  d.setTextColour(kWhite);
+  // An empty line still clears the box: the message shows as a blank line.
+  d.fillRect(kLineBox);
+  d.drawText(kTextX, kTextY, text);
+  d.currentWindow = 0;
+}

@@ -1,0 +1,264 @@
+// The console's MIDI peer on a JACK server: one client (named "ORGUE" by
+// default) with an output port the console reads as its input device and an
+// input port the console writes to as its output device. It runs a list of
+// steps given on the command line and records every message it receives.
+//
+//   midi_peer [--name NAME] [--record FILE] [--timeout SECONDS] STEP...
+//     connected              wait until both ports are connected
+//     send HEX HEX [HEX]     send one short message
+//     expect HEX HEX [HEX]   wait until this message has been received
+//     sleep MS               let MS milliseconds pass
+//     latency N              send N program changes one at a time, each
+//                            after the previous one came back; print the
+//                            median and the 99th percentile in microseconds
+//
+// Exit code: 0 all steps done, 1 timeout, 2 bad arguments or no JACK server.
+//
+// One JACK client has to own both ports, which a per-port MIDI library
+// client cannot do, so this speaks to JACK directly.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Message {
+  uint8_t bytes[3] = {};
+  int length = 0;
+  jack_time_t time = 0;  // microseconds, JACK's clock
+};
+
+// Single-producer single-consumer ring between the process callback and the
+// main thread.
+template <int N>
+struct Ring {
+  Message slots[N];
+  std::atomic<unsigned> head{0};
+  std::atomic<unsigned> tail{0};
+  bool push(const Message& m) {
+    unsigned h = head.load(std::memory_order_relaxed);
+    if (h - tail.load(std::memory_order_acquire) == N) return false;
+    slots[h % N] = m;
+    head.store(h + 1, std::memory_order_release);
+    return true;
+  }
+  bool pop(Message& m) {
+    unsigned t = tail.load(std::memory_order_relaxed);
+    if (t == head.load(std::memory_order_acquire)) return false;
+    m = slots[t % N];
+    tail.store(t + 1, std::memory_order_release);
+    return true;
+  }
+};
+
+jack_client_t* gClient = nullptr;
+jack_port_t* gIn = nullptr;
+jack_port_t* gOut = nullptr;
+Ring<1024> gToSend;
+Ring<4096> gReceived;
+Ring<1024> gSentTimes;  // when each message actually left
+
+int process(jack_nframes_t frames, void*) {
+  jack_nframes_t cycleStart = jack_last_frame_time(gClient);
+  void* inBuf = jack_port_get_buffer(gIn, frames);
+  jack_nframes_t count = jack_midi_get_event_count(inBuf);
+  for (jack_nframes_t i = 0; i < count; ++i) {
+    jack_midi_event_t ev;
+    if (jack_midi_event_get(&ev, inBuf, i) != 0) continue;
+    Message m;
+    m.length = static_cast<int>(std::min<size_t>(ev.size, 3));
+    std::memcpy(m.bytes, ev.buffer, static_cast<size_t>(m.length));
+    m.time = jack_frames_to_time(gClient, cycleStart + ev.time);
+    gReceived.push(m);
+  }
+  void* outBuf = jack_port_get_buffer(gOut, frames);
+  jack_midi_clear_buffer(outBuf);
+  Message m;
+  while (gToSend.pop(m)) {
+    if (jack_midi_event_write(outBuf, 0, m.bytes, static_cast<size_t>(m.length)) != 0) break;
+    m.time = jack_frames_to_time(gClient, cycleStart);
+    gSentTimes.push(m);
+  }
+  return 0;
+}
+
+bool parseHex(const std::string& s, uint8_t& out) {
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 16);
+  if (end == s.c_str() || *end != '\0' || v < 0 || v > 0xFF) return false;
+  out = static_cast<uint8_t>(v);
+  return true;
+}
+
+bool sameBytes(const Message& a, const Message& b) {
+  return a.length == b.length && std::memcmp(a.bytes, b.bytes, static_cast<size_t>(a.length)) == 0;
+}
+
+struct Peer {
+  FILE* record = nullptr;
+  std::vector<Message> received;
+  std::chrono::steady_clock::time_point deadline;
+
+  bool timedOut() const { return std::chrono::steady_clock::now() > deadline; }
+
+  void drain() {
+    Message m;
+    while (gReceived.pop(m)) {
+      received.push_back(m);
+      if (record) {
+        for (int i = 0; i < m.length; ++i) std::fprintf(record, i ? " %02X" : "%02X", m.bytes[i]);
+        std::fputc('\n', record);
+        std::fflush(record);
+      }
+    }
+  }
+
+  void tick() {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    drain();
+  }
+};
+
+int readMessage(const std::vector<std::string>& args, size_t& i, Message& m) {
+  m = Message{};
+  while (i < args.size() && m.length < 3) {
+    uint8_t b;
+    if (!parseHex(args[i], b)) break;
+    m.bytes[m.length++] = b;
+    ++i;
+  }
+  return m.length >= 1 ? 0 : 2;
+}
+
+int runLatency(Peer& peer, int n) {
+  std::vector<double> micros;
+  Message ignored;
+  while (gSentTimes.pop(ignored)) {
+  }
+  for (int k = 0; k < n; ++k) {
+    Message m;
+    m.bytes[0] = 0xC0;
+    m.bytes[1] = static_cast<uint8_t>(k & 0x7F);
+    m.length = 2;
+    size_t seen = peer.received.size();
+    gToSend.push(m);
+    Message sent;
+    bool haveSent = false;
+    for (;;) {
+      if (peer.timedOut()) return 1;
+      peer.tick();
+      if (!haveSent) haveSent = gSentTimes.pop(sent);
+      bool back = false;
+      for (size_t r = seen; r < peer.received.size(); ++r) {
+        if (sameBytes(peer.received[r], m)) {
+          if (haveSent) micros.push_back(static_cast<double>(peer.received[r].time - sent.time));
+          back = true;
+          break;
+        }
+      }
+      if (back) break;
+    }
+  }
+  std::sort(micros.begin(), micros.end());
+  if (micros.empty()) return 1;
+  double median = micros[micros.size() / 2];
+  double p99 = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  std::printf("latency messages %zu median_us %.0f p99_us %.0f max_us %.0f period_us %.0f\n",
+              micros.size(), median, p99, micros.back(),
+              1e6 * jack_get_buffer_size(gClient) / jack_get_sample_rate(gClient));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string name = "ORGUE";
+  std::string recordPath;
+  int timeoutSeconds = 20;
+  std::vector<std::string> steps;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--name" && i + 1 < argc) {
+      name = argv[++i];
+    } else if (a == "--record" && i + 1 < argc) {
+      recordPath = argv[++i];
+    } else if (a == "--timeout" && i + 1 < argc) {
+      timeoutSeconds = std::atoi(argv[++i]);
+    } else {
+      steps.push_back(a);
+    }
+  }
+
+  jack_status_t status;
+  gClient = jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName),
+                             &status);
+  if (!gClient) {
+    std::fprintf(stderr, "midi_peer: no JACK server (status 0x%x)\n", static_cast<unsigned>(status));
+    return 2;
+  }
+  gIn = jack_port_register(gClient, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  gOut = jack_port_register(gClient, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  jack_set_process_callback(gClient, process, nullptr);
+  if (!gIn || !gOut || jack_activate(gClient) != 0) {
+    std::fprintf(stderr, "midi_peer: cannot create the ports\n");
+    return 2;
+  }
+
+  Peer peer;
+  peer.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  if (!recordPath.empty()) peer.record = std::fopen(recordPath.c_str(), "w");
+
+  int result = 0;
+  for (size_t i = 0; i < steps.size() && result == 0;) {
+    const std::string step = steps[i++];
+    if (step == "connected") {
+      while (!(jack_port_connected(gIn) > 0 && jack_port_connected(gOut) > 0)) {
+        if (peer.timedOut()) {
+          result = 1;
+          break;
+        }
+        peer.tick();
+      }
+    } else if (step == "send") {
+      Message m;
+      if ((result = readMessage(steps, i, m)) == 0) gToSend.push(m);
+    } else if (step == "expect") {
+      Message m;
+      if ((result = readMessage(steps, i, m)) != 0) break;
+      size_t from = 0;
+      for (;;) {
+        bool found = false;
+        for (; from < peer.received.size(); ++from)
+          if (sameBytes(peer.received[from], m)) found = true;
+        if (found) break;
+        if (peer.timedOut()) {
+          result = 1;
+          break;
+        }
+        peer.tick();
+      }
+    } else if (step == "sleep" && i < steps.size()) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(steps[i++].c_str()));
+      while (std::chrono::steady_clock::now() < until) peer.tick();
+    } else if (step == "latency" && i < steps.size()) {
+      result = runLatency(peer, std::atoi(steps[i++].c_str()));
+    } else {
+      std::fprintf(stderr, "midi_peer: unknown step %s\n", step.c_str());
+      result = 2;
+    }
+  }
+  if (result == 1) std::fprintf(stderr, "midi_peer: timed out\n");
+  peer.drain();
+  jack_client_close(gClient);
+  if (peer.record) std::fclose(peer.record);
+  return result;
+}
