@@ -9,19 +9,20 @@ work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 fail() { echo "ÉCHEC : $*"; exit 1; }
 [ -x "$tool" ] || { echo "make_demo_pictures absent"; exit 77; }
 
-u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
-u16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
-s32() { od -An -td4 -j "$2" -N4 "$1" | tr -d ' '; }
-
 # The accepted format: "BM", the 40-byte header right after the file header,
 # 24 bits, no compression, bottom-up rows, the image size filled in.
 check_bmp() {
-  local f=$1
-  [ "$(head -c 2 "$f")" = "BM" ] || fail "$f : pas de signature BM"
-  [ "$(u32 "$f" 14)" -eq 40 ] || fail "$f : en-tête d'information de $(u32 "$f" 14) octets"
-  local w h bpp comp size stride
-  w=$(s32 "$f" 18); h=$(s32 "$f" 22); bpp=$(u16 "$f" 28); comp=$(u32 "$f" 30); size=$(u32 "$f" 34)
-  [ "$w" -gt 0 ] && [ "$h" -gt 0 ] || fail "$f : taille $w x $h (lignes de bas en haut attendues)"
+  local f=$1 b
+  b=($(od -An -v -tu1 -N54 "$f"))
+  [ ${#b[@]} -eq 54 ] || fail "$f : fichier trop court"
+  le() { local i; REPLY=0; for ((i = $1 + $2 - 1; i >= $1; i--)); do REPLY=$(( REPLY * 256 + b[i] )); done; }
+  [ "${b[0]} ${b[1]}" = "66 77" ] || fail "$f : pas de signature BM"
+  local info w h bpp comp size stride
+  le 14 4; info=$REPLY; le 18 4; w=$REPLY; le 22 4; h=$REPLY
+  le 28 2; bpp=$REPLY; le 30 4; comp=$REPLY; le 34 4; size=$REPLY
+  [ "$info" -eq 40 ] || fail "$f : en-tête d'information de $info octets"
+  # Heights of 2^31 and more are negative: top-down rows.
+  [ "$w" -gt 0 ] && [ "$h" -gt 0 ] && [ "$h" -lt 2147483648 ] || fail "$f : taille $w x $h (lignes de bas en haut attendues)"
   [ "$bpp" -eq 24 ] && [ "$comp" -eq 0 ] || fail "$f : $bpp bits, compression $comp"
   stride=$(( (w * 3 + 3) / 4 * 4 ))
   [ "$size" -eq $(( stride * h )) ] || fail "$f : taille d'image $size au lieu de $(( stride * h ))"
