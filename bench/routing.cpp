@@ -1,0 +1,225 @@
+// One routing pass on a large organ (8 keyboards, 64 ranks, 320 drawn stops
+// of two moves each, 20 couplers, 8 mixtures of 7 rows x 64 notes, half the
+// keys down), against a plain key-by-key implementation of the same rules
+// kept here as the yardstick; and one relay output pass over 64 ranks on the
+// simulated port. The pass must not allocate: a counting operator new checks
+// it and the figure is reported as allocs_per_pass.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+
+#include "app/Console.h"
+#include "organ/Organ.h"
+#include "organ/RelayBus.h"
+#include "organ/Routing.h"
+#include "platform/Port.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kKeyboards = 8;
+constexpr int kRanks = 64;
+constexpr int kStopsPerBlock = 40;  // 8 stop blocks: 320 stops
+constexpr int kCouplers = 20;
+constexpr int kMixtures = 8;
+constexpr int kMixtureStopBase = 1000;
+
+std::unique_ptr<Organ> largeOrgan() {
+  std::mt19937 rng(1234);
+  auto o = std::make_unique<Organ>();
+  o->keyboardCount = kKeyboards;
+  o->rankCount = kRanks;
+  o->m_som.reset(new RankMask[kRanks]);
+  o->ranks.reset(new OutputRank[kRanks]);
+  for (int r = 0; r < kRanks; ++r) {
+    const uint8_t types[] = {1, 2, 4};
+    o->ranks[r].cardType = types[r % 3];
+    o->ranks[r].cardAddress = (r % 3 == 1 ? 0x100 : 0) | ((r * 8 + 7) & 0xFF);
+  }
+  o->blockCount = kKeyboards + 1;
+  o->stopBlocks.reset(new StopBlock[o->blockCount]);
+  int number = 1;
+  for (int b = 0; b < kKeyboards; ++b) {
+    StopBlock& blk = o->stopBlocks[b];
+    blk.createStops(kStopsPerBlock);
+    for (int s = 0; s < kStopsPerBlock; ++s) {
+      Stop& st = blk.stops[s];
+      // The first stop of each block carries that block's mixture.
+      st.stopNumber = s == 0 ? kMixtureStopBase + b : number++;
+      st.stateByte = 1;
+      blk.moveCounts[s] = 2;
+      blk.moves[s].reset(new Move[2]);
+      const int rank = static_cast<int>(rng() % kRanks);
+      blk.moves[s][0] = Move{rank, 0, b, 0, 1, 1, 64};
+      blk.moves[s][1] = Move{(rank + 7) % kRanks, 0, b, 0, 13, 1, 52};
+    }
+  }
+  StopBlock& cpl = o->stopBlocks[kKeyboards];
+  cpl.createStops(kCouplers);
+  for (int c = 0; c < kCouplers; ++c) {
+    cpl.stops[c].stopNumber = number++;
+    cpl.stops[c].stateByte = 1;
+    cpl.moveCounts[c] = 1;
+    cpl.moves[c].reset(new Move[1]);
+    const int dest = c % kKeyboards, src = (c + 1 + c / kKeyboards) % kKeyboards;
+    cpl.moves[c][0] = Move{dest, 'C', src, 'C', 1, 1, 64};
+  }
+  o->mixtures.reset(new MixtureRecord[kMixtures]);
+  o->mixtureCount = kMixtures;
+  for (int m = 0; m < kMixtures; ++m) {
+    MixtureRecord& mx = o->mixtures[m];
+    mx.stopNumber = kMixtureStopBase + m;
+    mx.rowCount = kMixtureRows;
+    mx.noteCount = kMixtureNotes;
+    for (int j = 0; j < kMixtureNotes; ++j) {
+      mx.keyPositions[j] = static_cast<uint8_t>(j);
+      for (int i = 0; i < kMixtureRows; ++i) {
+        mx.rankIndexes[i][j] = static_cast<int32_t>(rng() % kRanks);
+        mx.pipeBits[i][j] = static_cast<int32_t>(rng() % 64);
+      }
+    }
+  }
+  for (int k = 0; k < kKeyboards; ++k) o->clav64in[k] = 0xAAAAAAAAAAAAAAAAull ^ (k & 1 ? ~0ull : 0);
+  o->transposition = 2;
+  prepareRouting(*o);
+  return o;
+}
+
+// The same rules, key by key, reading the organ's records as loaded: what a
+// straightforward implementation would do on every pass.
+void moveKeyByKey(uint64_t& dst, uint64_t src, int a, int b, int c) {
+  for (int j = 0; j < c; ++j) {
+    const int d = a - 1 + j, s = b - 1 + j;
+    if (d >= 0 && d < 64 && s >= 0 && s < 64 && !((src >> s) & 1)) dst &= ~(uint64_t{1} << d);
+  }
+}
+
+void routeKeyByKey(Organ& o) {
+  const int kbs = o.keyboardCount;
+  const int t = o.transposition.load(std::memory_order_relaxed);
+  for (int k = 0; k < kbs; ++k) {
+    o.clav64[k] = kAllReleased;
+    moveKeyByKey(o.clav64[k], o.clav64in[k].load(std::memory_order_relaxed), t + 1, 1, 64);
+  }
+  for (int r = 0; r < o.rankCount; ++r) o.m_som[r].mask = kAllReleased;
+  for (int k = 0; k < kbs; ++k) o.clav64acc[k] = o.clav64[k];
+  const int last = o.blockCount - 1;
+  const StopBlock& cpl = o.stopBlocks[last];
+  for (int s = 0; s < cpl.stopCount; ++s) {
+    if (!(cpl.stops[s].stateByte & 1)) continue;
+    for (int m = 0; m < cpl.moveCounts[s]; ++m) {
+      const Move& mv = cpl.moves[s][m];
+      if (mv.destinationKind != 'C' || mv.destination < 0 || mv.destination >= kbs || mv.source < 0 || mv.source >= kbs)
+        continue;
+      moveKeyByKey(o.clav64acc[mv.destination], o.clav64[mv.source], mv.firstDestination, mv.firstSource, mv.count);
+    }
+  }
+  for (int b = 0; b < last; ++b) {
+    const StopBlock& blk = o.stopBlocks[b];
+    for (int s = 0; s < blk.stopCount; ++s) {
+      if (!(blk.stops[s].stateByte & 1)) continue;
+      for (int m = 0; m < blk.moveCounts[s]; ++m) {
+        const Move& mv = blk.moves[s][m];
+        if (mv.destinationKind != 0 || mv.destination < 0 || mv.destination >= o.rankCount || mv.source < 0 ||
+            mv.source >= kbs)
+          continue;
+        moveKeyByKey(o.m_som[mv.destination].mask, o.clav64acc[mv.source], mv.firstDestination, mv.firstSource,
+                     mv.count);
+      }
+    }
+  }
+  for (int b = 0; b < o.blockCount && b < kbs; ++b) {
+    const StopBlock& blk = o.stopBlocks[b];
+    for (int s = 0; s < blk.stopCount; ++s) {
+      if (!(blk.stops[s].stateByte & 1)) continue;
+      for (int m = 0; m < o.mixtureCount; ++m) {
+        const MixtureRecord& mx = o.mixtures[m];
+        if (mx.stopNumber != blk.stops[s].stopNumber) continue;
+        for (int i = 0; i < mx.rowCount; ++i) {
+          for (int j = 0; j < mx.noteCount; ++j) {
+            const int key = mx.keyPositions[j], rank = mx.rankIndexes[i][j], bit = mx.pipeBits[i][j];
+            if (key > 63 || rank < 0 || rank >= o.rankCount || bit < 0 || bit > 63) continue;
+            if (!((o.clav64[b] >> key) & 1)) o.m_som[rank].mask &= ~(uint64_t{1} << bit);
+          }
+        }
+      }
+    }
+  }
+}
+
+Organ& organ() {
+  static std::unique_ptr<Organ> o = [] {
+    auto made = largeOrgan();
+    // Both implementations must agree before either is timed.
+    routeKeys(*made);
+    uint64_t fast[kRanks];
+    for (int r = 0; r < kRanks; ++r) fast[r] = made->m_som[r].mask;
+    routeKeyByKey(*made);
+    for (int r = 0; r < kRanks; ++r) {
+      if (fast[r] != made->m_som[r].mask) {
+        std::fprintf(stderr, "routing: rank %d differs from the key-by-key rules\n", r);
+        std::abort();
+      }
+    }
+    return made;
+  }();
+  return *o;
+}
+
+void BM_RoutePass(benchmark::State& state) {
+  Organ& o = organ();
+  routeKeys(o);
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    routeKeys(o);
+    benchmark::DoNotOptimize(o.m_som[0].mask);
+  }
+  state.counters["allocs_per_pass"] =
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RoutePass);
+
+void BM_RouteKeyByKey(benchmark::State& state) {
+  Organ& o = organ();
+  for (auto _ : state) {
+    routeKeyByKey(o);
+    benchmark::DoNotOptimize(o.m_som[0].mask);
+  }
+}
+BENCHMARK(BM_RouteKeyByKey);
+
+// 64 ranks of the three driven card types: 64 x 112 port writes.
+void BM_RelayOutputPass(benchmark::State& state) {
+  Organ& o = organ();
+  gPortUnavailable = false;
+  platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr);
+  const long before = gAllocations.load();
+  for (auto _ : state) sendRelayOutputs(o);
+  state.counters["allocs_per_pass"] =
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+  platform::closePort(gPort);
+}
+BENCHMARK(BM_RelayOutputPass);
+
+}  // namespace
+
+BENCHMARK_MAIN();
