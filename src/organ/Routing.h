@@ -17,6 +17,7 @@ void resetInputKeys(Organ& organ, bool allPressed);
 // Press handlers of "Tr+" and "Tr-": 1 when the press fell on the button.
 int touchTransposeUp(Organ& organ);
 int touchTransposeDown(Organ& organ);
-// The transposition command received on the command channel, in semitones.
-// Runs on the MIDI thread: stores the value, the label and a redraw request.
+// The transposition command received on the command channel, in semitones
+// (the MIDI layer hands it to the main thread): the value, within the limit,
+// the "T:n" label and a redraw request. Nothing is sent back.
 void setTransposition(Organ& organ, int value);
