@@ -172,10 +172,48 @@ reads=$(head -168 "$work/contacts.port" | awk 'NR % 7 == 1 { printf "%s ", $3 }'
 [ "$(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')" = "W D FF,W C 01,W C 03,W C 0B,R S FF,W C 03,R S FF," ] \
   || fail "contacts : cycle de lecture : $(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')"
 
-# 3. --port none: the console runs, the port is never touched.
+# 3. Transposition: "Tr+" twice on the screen, then the command on channel 13
+# sets -2. Key 0 played a whole tone up sounds pipe 2 of rank 0 and pipe 14
+# of rank 1 (bit 6 of the CARTE1X64 byte at sub-address 6, sent second);
+# key 2 played a whole tone down sounds key 0 again.
+organ transpose 1
+cat > "$work/transpose.txt" <<'EOS'
+midi-in-devices Teensy MIDI
+midi-out-devices Sampler MIDI
+wait 300
+midi B9 01 10
+midi B9 02 10
+midi B9 03 10
+touch 450 470
+touch 450 470
+wait 5
+midi 90 24 40
+wait 5
+midi 80 24 00
+wait 5
+midi BD 05 0B
+wait 5
+midi 90 26 40
+wait 5
+midi 80 26 00
+wait 5
+EOS
+run transpose; rc=$?
+[ $rc -eq 33 ] || fail "transposition : code $rc au lieu de 801 (33) : $(tail -3 "$work/transpose.err")"
+passes "$work/transpose.port" 0 24 > "$work/transpose.passes"
+up=$(echo "$released" | sed 's/1F:FF:0/1F:FB:0/; s/09:FF:0/09:BF:0/')
+grep -qxF "$up" "$work/transpose.passes" || fail "transposition +2 : le ton entier au-dessus n'a pas sonné"
+grep -qxF "$played" "$work/transpose.passes" || fail "transposition -2 : la touche 2 n'a pas sonné la touche 0"
+[ "$(grep -cvxF -e "$released" -e "$played" -e "$up" "$work/transpose.passes")" -eq 0 ] \
+  || fail "transposition : écritures inattendues"
+[ "$(tail -1 "$work/transpose.passes")" = "$released" ] || fail "transposition : tuyaux non relâchés"
+[ "$(cut -d' ' -f2- "$work/transpose.midi" | grep '^BD 0B' | tr '\n' ,)" = "BD 0B 08,BD 0B 09," ] \
+  || fail "transposition : messages envoyés : $(cut -d' ' -f2- "$work/transpose.midi" | tr '\n' ,)"
+
+# 4. --port none: the console runs, the port is never touched.
 organ none 3
 cp "$work/contacts.txt" "$work/none.txt"
 "$bin" -C "$work/none" --headless --port none --script "$work/none.txt" --port-log "$work/none.port" 2>"$work/none.err"; rc=$?
 [ $rc -eq 33 ] || fail "sans port : code $rc au lieu de 801 (33)"
 [ ! -s "$work/none.port" ] || fail "sans port : $(grep -c . "$work/none.port") accès au port"
-echo "relay_cards : 3 cas réussis"
+echo "relay_cards : 4 cas réussis"
