@@ -198,6 +198,9 @@ void Display::openMainWindow() {
   window[0] = true;
   classRegistered[0] = true;
   showWindow(0, platform::ShowMode::Maximised);
+  // The update paints at once: the main window has its context on return,
+  // whatever backend shows it.
+  dispatch(platform::Event{platform::EventType::Paint, 0, 0, 0, 0});
   Rect origin{0, 0, 0, 0};
   loadBitmap(arrowLeft, "flecheg.bmp", origin);
   loadBitmap(arrowRight, "fleched.bmp", origin);
