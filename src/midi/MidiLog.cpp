@@ -26,7 +26,11 @@ LoggedMessage gRing[kRingSize];
 std::atomic<unsigned> gWritten{0};
 std::atomic<unsigned> gTaken{0};
 
-uint64_t mainClock() { return gDisplay && gDisplay->ws ? gDisplay->ws->nowMs() : 0; }
+// Times count from the opening of the log: the virtual clock starts at 0
+// there anyway, and a real clock's origin means nothing to a reader.
+uint64_t gLogStart = 0;
+
+uint64_t mainClock() { return (gDisplay && gDisplay->ws ? gDisplay->ws->nowMs() : 0) - gLogStart; }
 
 void writeLine(uint64_t ms, uint32_t packed) {
   const int length = platform::shortMessageLength(static_cast<uint8_t>(packed & 0xFF));
@@ -50,6 +54,8 @@ bool openMidiLog(const std::string& path) {
   if (!gLog) return false;
   const platform::WindowSystem* ws = gDisplay ? gDisplay->ws : nullptr;
   gRealClock = !ws || ws->kind == platform::WindowSystem::Kind::Sdl || ws->scripted.realTime;
+  gLogStart = 0;
+  gLogStart = mainClock();
   gClockSeen.store(mainClock());
   gLogging.store(true, std::memory_order_release);
   return true;

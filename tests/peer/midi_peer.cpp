@@ -34,7 +34,8 @@ namespace {
 struct Message {
   uint8_t bytes[3] = {};
   int length = 0;
-  jack_time_t time = 0;  // microseconds, JACK's clock
+  jack_nframes_t frame = 0;  // where in the audio stream it left or arrived
+  jack_time_t wall = 0;      // microseconds: the process cycle's real time
 };
 
 // Single-producer single-consumer ring between the process callback and the
@@ -68,7 +69,8 @@ Ring<4096> gReceived;
 Ring<1024> gSentTimes;  // when each message actually left
 
 int process(jack_nframes_t frames, void*) {
-  jack_nframes_t cycleStart = jack_last_frame_time(gClient);
+  const jack_nframes_t cycleStart = jack_last_frame_time(gClient);
+  const jack_time_t now = jack_get_time();
   void* inBuf = jack_port_get_buffer(gIn, frames);
   jack_nframes_t count = jack_midi_get_event_count(inBuf);
   for (jack_nframes_t i = 0; i < count; ++i) {
@@ -77,7 +79,8 @@ int process(jack_nframes_t frames, void*) {
     Message m;
     m.length = static_cast<int>(std::min<size_t>(ev.size, 3));
     std::memcpy(m.bytes, ev.buffer, static_cast<size_t>(m.length));
-    m.time = jack_frames_to_time(gClient, cycleStart + ev.time);
+    m.frame = cycleStart + ev.time;
+    m.wall = now;
     gReceived.push(m);
   }
   void* outBuf = jack_port_get_buffer(gOut, frames);
@@ -85,7 +88,8 @@ int process(jack_nframes_t frames, void*) {
   Message m;
   while (gToSend.pop(m)) {
     if (jack_midi_event_write(outBuf, 0, m.bytes, static_cast<size_t>(m.length)) != 0) break;
-    m.time = jack_frames_to_time(gClient, cycleStart);
+    m.frame = cycleStart;
+    m.wall = now;
     gSentTimes.push(m);
   }
   return 0;
@@ -139,11 +143,21 @@ int readMessage(const std::vector<std::string>& args, size_t& i, Message& m) {
   return m.length >= 1 ? 0 : 2;
 }
 
+double percentile(std::vector<double> v, int p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
+}
+
+// Each program change goes out once the previous one has come back. Two
+// figures per message: the distance in the audio stream (what a sampler
+// playing from it hears), and the real time between the two process cycles
+// (which adds the scheduling of the cycles themselves).
 int runLatency(Peer& peer, int n) {
-  std::vector<double> micros;
+  std::vector<double> stream, wall;
   Message ignored;
   while (gSentTimes.pop(ignored)) {
   }
+  const double rate = jack_get_sample_rate(gClient);
   for (int k = 0; k < n; ++k) {
     Message m;
     m.bytes[0] = 0xC0;
@@ -152,29 +166,27 @@ int runLatency(Peer& peer, int n) {
     size_t seen = peer.received.size();
     gToSend.push(m);
     Message sent;
-    bool haveSent = false;
-    for (;;) {
+    while (!gSentTimes.pop(sent)) {
       if (peer.timedOut()) return 1;
       peer.tick();
-      if (!haveSent) haveSent = gSentTimes.pop(sent);
-      bool back = false;
-      for (size_t r = seen; r < peer.received.size(); ++r) {
-        if (sameBytes(peer.received[r], m)) {
-          if (haveSent) micros.push_back(static_cast<double>(peer.received[r].time - sent.time));
-          back = true;
-          break;
-        }
+    }
+    for (bool back = false; !back;) {
+      if (peer.timedOut()) return 1;
+      peer.tick();
+      for (size_t r = seen; r < peer.received.size() && !back; ++r) {
+        const Message& got = peer.received[r];
+        if (!sameBytes(got, m)) continue;
+        back = true;
+        stream.push_back(1e6 * static_cast<int32_t>(got.frame - sent.frame) / rate);
+        wall.push_back(static_cast<double>(static_cast<int64_t>(got.wall - sent.wall)));
       }
-      if (back) break;
     }
   }
-  std::sort(micros.begin(), micros.end());
-  if (micros.empty()) return 1;
-  double median = micros[micros.size() / 2];
-  double p99 = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-  std::printf("latency messages %zu median_us %.0f p99_us %.0f max_us %.0f period_us %.0f\n",
-              micros.size(), median, p99, micros.back(),
-              1e6 * jack_get_buffer_size(gClient) / jack_get_sample_rate(gClient));
+  if (stream.empty()) return 1;
+  std::printf("latency messages %zu period_us %.0f stream_median_us %.0f stream_p99_us %.0f "
+              "wall_median_us %.0f wall_p99_us %.0f\n",
+              stream.size(), 1e6 * jack_get_buffer_size(gClient) / rate, percentile(stream, 50),
+              percentile(stream, 99), percentile(wall, 50), percentile(wall, 99));
   return 0;
 }
 

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The console on a real JACK server (dummy driver, no sound card) against a
+# peer client named "ORGUE" with an input and an output port: the organ file
+# names "ORGUE" for both directions, the console opens them by name, a
+# program change sent by the peer comes back to it, and a note on a channel
+# beyond the keyboards shows its box and ends the program.
+set -u
+bin=$1; src=$2
+peer="$(dirname "$bin")/midi_peer"
+command -v jackd >/dev/null || { echo "jackd absent"; exit 77; }
+[ -x "$peer" ] || { echo "midi_peer absent"; exit 77; }
+[ -d "$src/demo" ] || { echo "orgue de démonstration absent"; exit 77; }
+work=$(mktemp -d)
+fail() { echo "ÉCHEC : $*"; exit 1; }
+
+# A server of our own name, so that other tests' servers are left alone.
+export JACK_DEFAULT_SERVER="orgue_midi_$$"
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jack=$!
+peer_pid=
+cleanup() {
+  [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null
+  kill "$jack" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do "$peer" --name probe >/dev/null 2>&1 && break; sleep 0.1; done
+"$peer" --name probe >/dev/null 2>&1 || fail "le serveur JACK ne démarre pas : $(cat "$work/jackd.log")"
+
+cp -r "$src/demo" "$work/demo"
+sed -i 's/^MIDI_INPUTS:.*/MIDI_INPUTS:ORGUE/; s/^MIDI_OUTPUTS:.*/MIDI_OUTPUTS:ORGUE/' "$work/demo/Options.wri"
+grep -q '^CLAVIERS 4' "$work/demo/Options.wri" || fail "l'orgue de démonstration n'a plus 4 claviers"
+
+# The peer waits until the console is connected both ways and its output is
+# ready, then plays its part; the console waits long enough for it.
+"$peer" --record "$work/peer.rec" --timeout 20 connected sleep 500 send C2 05 expect C2 05 \
+  send 95 3C 64 sleep 500 >"$work/peer.out" 2>&1 &
+peer_pid=$!
+printf 'wait 15000\n' > "$work/script.txt"
+"$bin" -C "$work/demo" --headless --real-time --midi jack --script "$work/script.txt" \
+  --midi-log "$work/midi.log" 2>"$work/err"
+rc=$?
+wait "$peer_pid"; peer_rc=$?; peer_pid=
+
+err=$(cat "$work/err")
+[ $peer_rc -eq 0 ] || fail "le pair n'a pas reçu le changement de programme (code $peer_rc) : $(cat "$work/peer.out") ; console : $err"
+grep -qxF 'C2 05' "$work/peer.rec" || fail "changement de programme absent chez le pair : $(cat "$work/peer.rec")"
+grep -qE '^[0-9]+ C2 05$' "$work/midi.log" || fail "changement de programme absent du journal : $(cat "$work/midi.log")"
+grep -qF 'MESSAGEBOX ***Erreur MIDI NoteOn | Canal en entrée 5 > nombre de claviers vérifiez NBCLAV 4' <<<"$err" ||
+  fail "pas de boîte de canal : $err"
+[ $rc -eq 0 ] || fail "code $rc au lieu de 0 après l'erreur de canal : $err"
+echo "jack_midi : périphériques ORGUE ouverts par leur nom, transmission et erreur de canal"
