@@ -8,10 +8,6 @@
 #include "organ/Organ.h"
 #include "organ/StopPanel.h"
 
-// Organ loading (organ file, loading sequence, combination file).
-void loadOrgan(Organ&, const char*) {}
-void loadCombinationFile(Organ&) {}
-void saveCombinationFile(Organ&) {}
 // Routing and the relay bus.
 // The console screen: stop panel, combinations, commands, redraw.
 void wheelStep(Organ&, int) {}

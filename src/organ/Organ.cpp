@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 Organ* gOrgan = nullptr;
+PulseTiming gPulseTiming;
 
 void StopBlock::createStops(int count) {
   if (count < 0) count = 0;

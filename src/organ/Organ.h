@@ -118,6 +118,17 @@ struct PulseGenerator {
   Slider ratioSlider;
 };
 
+// The pulse's timing, in centiseconds. It belongs to the process, not to one
+// organ: a reload keeps what the sliders last set and only restarts the
+// current period when the new organ's sliders are made.
+struct PulseTiming {
+  int32_t period = 50;
+  int32_t threshold = 30;
+  int32_t start = 0;   // start of the current period
+  int32_t clock = 0;   // time noted at each pass
+};
+extern PulseTiming gPulseTiming;
+
 // A rank's 64-bit pipe mask, and the mask as last drawn in the ranks window.
 struct RankMask {
   uint64_t mask = kAllReleased;

@@ -1,0 +1,21 @@
+// Pieces of the organ loading sequence (loadOrgan in app/Steps.h) that are
+// worth naming on their own.
+#pragma once
+#include <ctime>
+#include <string>
+
+// The combination file of an organ file: its extension replaced by ".ORG",
+// or ".ORG" appended when the file name has none (orgues\nef.wri ->
+// orgues\nef.ORG). Only the file name's own dot counts, not a folder's.
+std::string combinationPathFor(const std::string& organPath);
+
+// The organ's short name on the combination file button: the file name
+// without its folder and extension.
+std::string combinationLabelFor(const std::string& organPath);
+
+// One line of the load log "registre.dat", line feed included.
+std::string loadLogLine(const std::string& organPath, const std::tm& when);
+
+// Appends the load log line for this load; a log that cannot be opened is
+// skipped and the load goes on.
+void appendLoadLog(const char* organPath);

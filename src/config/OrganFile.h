@@ -1,0 +1,50 @@
+// The organ description file: where the parallel ports are, which MIDI
+// devices the organ uses, its screens and keyboards, its output ranks on
+// relay cards, its stop blocks with every stop's pictures and routing, the
+// pistons and control buttons, and the mixtures. The file is read forward
+// with the Organ's ConfigReader in one fixed sequence, so the keywords must
+// come in that order; the parts below continue each where the previous one
+// stopped.
+#pragma once
+#include <string>
+
+struct Organ;
+
+// Exit codes of a refused organ file.
+constexpr int kExitOrganFileUnreadable = -1;
+constexpr int kExitNoOutputDb25 = 980;
+constexpr int kExitNoBoutons = 800;
+constexpr int kExitNoBlockCount = 801;
+
+// Format limits beyond which a file is refused.
+constexpr int kMaxKeyboards = 8;
+constexpr int kMaxBlocks = 255;
+constexpr int kMaxPistons = 255;
+constexpr int kMaxRanks = 999;          // JEUX is read with three digits
+constexpr int kMaxMovesPerStop = 1024;
+constexpr int kMaxMixtures = 1024;
+constexpr int kKeysPerKeyboard = 64;
+constexpr int kNameLength = 31;         // rank, block and stop names
+
+// Loads the file into organ.reader and reads all of it. Ends the program on
+// a fatal error, with the error's box and exit code.
+void readOrganFile(Organ& organ, const char* path);
+
+// The parts, in reading order.
+void readGeneralSettings(Organ& organ);  // PORT_BASE .. OUTPUTDB25, sampler launch
+void readOutputRanks(Organ& organ);      // the JEUX lines and their pictures
+void readStopBlocks(Organ& organ);       // BOUTONS .. the last block, extension boxes
+void readControlButtons(Organ& organ);   // COMBINAISONS .. port register addresses
+void readMixtures(Organ& organ);         // the MIXTURES section
+void createPulseGenerator(Organ& organ);
+
+// Asks for the sampler program; whether it starts is not our concern.
+void launchSampler();
+
+// A value beyond the format's limits: a box naming the keyword, the value and
+// the accepted range, then the end of an unreadable organ file.
+[[noreturn]] void refuseOrganValue(const char* keyword, long long value, long long low,
+                                   long long high);
+
+// "boutons\" + file: the folder of the console's pictures.
+std::string buttonPicture(const char* file);

@@ -1,0 +1,74 @@
+// The MIXTURES section at the end of the organ description file: for some
+// stop numbers, which pipe of which output rank sounds for which key, one
+// rank row after another. Also the pulse generator, made at the same point of
+// the loading.
+#include "config/ConfigReader.h"
+#include "config/OrganFile.h"
+#include "gfx/Display.h"
+#include "organ/Organ.h"
+
+namespace {
+
+// Pulse sliders, under the stop panel.
+constexpr Rect kPeriodSliderArea{150, 240, 440, 460};
+constexpr Rect kRatioSliderArea{245, 350, 440, 460};
+
+void readMixture(Organ& o, MixtureRecord& m) {
+  ConfigReader& r = o.reader;
+  m.stopNumber = r.readInt();
+  r.findKeyword("NBRANGS");
+  const int rows = r.readInt();
+  if (rows < 0 || rows > kMixtureRows) refuseOrganValue("NBRANGS", rows, 0, kMixtureRows);
+  r.findKeyword("NBNOTES");
+  const int notes = r.readInt();
+  if (notes < 0 || notes > kMixtureNotes) refuseOrganValue("NBNOTES", notes, 0, kMixtureNotes);
+  r.findKeyword("NBCLAV");
+  m.mixtureKeyboard = r.readInt();
+  m.rowCount = rows;
+  m.noteCount = notes;
+  // Numbers are free-form here: any separators or line breaks between them.
+  // Keys and pipes are 1-based in the file, 0-based in memory; the rank is
+  // an index into the JEUX list as written.
+  for (int j = 0; j < notes; ++j) {
+    const int key = r.readInt();
+    if (key < 1 || key > kKeysPerKeyboard) refuseOrganValue("NBNOTES (touche)", key, 1, kKeysPerKeyboard);
+    m.keyPositions[j] = static_cast<uint8_t>(key - 1);
+    for (int k = 0; k < rows; ++k) {
+      const int rank = r.readInt();
+      if (rank < 0 || rank >= o.rankCount) refuseOrganValue("NBRANGS (jeu)", rank, 0, o.rankCount - 1);
+      const int pipe = r.readInt();
+      if (pipe < 1 || pipe > kKeysPerKeyboard) refuseOrganValue("NBRANGS (tuyau)", pipe, 1, kKeysPerKeyboard);
+      m.rankIndexes[k][j] = rank;
+      m.pipeBits[k][j] = pipe - 1;
+    }
+  }
+}
+
+}  // namespace
+
+void readMixtures(Organ& o) {
+  ConfigReader& r = o.reader;
+  r.findKeyword("MIXTURES");
+  // Without NBJEUX (or without the section) the organ has no mixtures.
+  if (!r.findKeyword("NBJEUX")) return;
+  const int count = r.readInt();
+  if (count < 0 || count > kMaxMixtures) refuseOrganValue("NBJEUX", count, 0, kMaxMixtures);
+  r.skipLine();
+  o.mixtureCount = count;
+  o.mixtures.reset(new MixtureRecord[count > 0 ? count : 1]);
+  // A missing JEU ends the section; the records left keep no rows and no
+  // notes, so they never sound.
+  for (int i = 0; i < count && r.findKeyword("JEU"); ++i) readMixture(o, o.mixtures[i]);
+}
+
+void createPulseGenerator(Organ& o) {
+  o.pulse = std::make_unique<PulseGenerator>();
+  Slider& period = o.pulse->periodSlider;
+  period.area = kPeriodSliderArea;
+  std::snprintf(period.title, sizeof period.title, "PERIODE CentiSecondes");
+  Slider& ratio = o.pulse->ratioSlider;
+  ratio.area = kRatioSliderArea;
+  std::snprintf(ratio.title, sizeof ratio.title, "RATIO %%");
+  // The period and threshold survive reloads; only the period restarts now.
+  gPulseTiming.start = gDisplay && gDisplay->ws ? static_cast<int32_t>(gDisplay->ws->nowMs() / 10) : 0;
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# A real SDL2 window under Xvfb, driven with real X input events (xdotool):
+# the console's main window appears with the demo organ drawn in it, a real
+# key press reaches the keyboard command step (D opens the ranks window), a
+# real click reaches the pointer dispatch (the menu unfolds), and a SIGTERM
+# closes the console the way closing its window does (combinations saved).
+set -u
+bin=$1; src=$2
+for tool in Xvfb xdotool xwd; do
+  command -v $tool >/dev/null || { echo "$tool absent : test ignoré"; exit 77; }
+done
+work=$(mktemp -d)
+cp -r "$src/demo" "$work/demo"
+# A first headless run creates the combination file, so that no warning box
+# waits for a click in the real window; its date is then put in the past.
+"$bin" -C "$work/demo" --headless --script /dev/null 2>/dev/null
+touch -d '2000-01-01' "$work/demo"/*.ORG
+disp=""
+for n in $(seq 90 120); do
+  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then disp=:$n; break; fi
+done
+Xvfb $disp -screen 0 2600x800x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -9 $pid 2>/dev/null
+  kill $xpid 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "ÉCHEC : $*"; [ -f "$work/err" ] && tail -5 "$work/err"; exit 1; }
+export DISPLAY=$disp
+for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$bin" -C "$work/demo" --midi sim --port none 2>"$work/err" &
+pid=$!
+win=""
+for i in $(seq 100); do
+  win=$(xdotool search --onlyvisible --name "Console d'orgue" 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "la fenêtre principale n'est pas apparue"
+sleep 1
+
+# Count the lit pixels of the main window (xwd: 32-bit pixels after its header).
+lit() {
+  xwd -silent -id "$win" -out "$work/shot.xwd" || return 1
+  python3 - "$work/shot.xwd" "$@" <<'PY'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+hs = struct.unpack('>I', d[0:4])[0]
+w, h = struct.unpack('>II', d[16:24])
+bpl = struct.unpack('>I', d[48:52])[0]
+ncol = struct.unpack('>I', d[76:80])[0]
+px = d[hs + ncol * 12:]
+x0, y0, x1, y1 = [int(v) for v in sys.argv[2:6]] if len(sys.argv) > 5 else (0, 0, w, h)
+n = 0
+for y in range(y0, min(y1, h)):
+    row = px[y * bpl:(y + 1) * bpl]
+    for x in range(x0, min(x1, w)):
+        if row[x * 4:x * 4 + 3] != b'\0\0\0':
+            n += 1
+print(n)
+PY
+}
+total=$(lit) || fail "capture impossible"
+[ "$total" -gt 10000 ] || fail "fenêtre presque vide ($total pixels allumés)"
+
+# A real click on the menu button (logical 0..120 x 0..20, top-left corner).
+before=$(lit 0 0 400 400)
+xdotool mousemove --window "$win" 60 10 click 1
+sleep 1
+after=$(lit 0 0 400 400)
+[ "$after" != "$before" ] || fail "le clic n'a rien changé dans la zone du menu ($before pixels)"
+
+# A real key press: D opens the output ranks window.
+xdotool key --window "$win" d
+found=""
+for i in $(seq 50); do
+  found=$(xdotool search --onlyvisible --name "REGISTRES REELS" 2>/dev/null | head -1)
+  [ -n "$found" ] && break
+  sleep 0.1
+done
+[ -n "$found" ] || fail "la touche D n'a pas ouvert la fenêtre REGISTRES REELS"
+
+kill -TERM $pid
+rc=0; wait $pid || rc=$?
+pid=""
+[ $rc -eq 33 ] || fail "fermeture : code $rc au lieu de 801 (33)"
+[ -n "$(find "$work/demo" -name '*.ORG' -newer "$work/err")" ] || fail "les combinaisons n'ont pas été enregistrées"
+echo "xvfb_window : fenêtre, clic, touche et fermeture vérifiés"
