@@ -4,7 +4,8 @@
 set -euo pipefail
 what=${1:-build}
 pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev librtmidi-dev
-      fonts-liberation2 fontconfig xdg-utils libgtest-dev libgmock-dev libbenchmark-dev)
+      libjack-jackd2-dev fonts-liberation2 fontconfig xdg-utils libgtest-dev libgmock-dev
+      libbenchmark-dev)
 if [ "$what" = test ]; then
   pkgs+=(xvfb xdotool jackd2 x11-apps python3)
 fi
