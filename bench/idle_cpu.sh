@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# CPU taken by the console in a real window (Xvfb), idle and under a busy
+# stream of pointer events. Usage: bench/idle_cpu.sh BUILD/orgue [seconds]
+set -eu
+bin=$(realpath "$1"); secs=${2:-5}
+src=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+cp -r "$src/demo" "$work/demo"
+"$bin" -C "$work/demo" --headless --script /dev/null 2>/dev/null || true
+disp=:97
+Xvfb $disp -screen 0 2600x800x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+trap 'kill $pid $xpid 2>/dev/null; rm -rf "$work"' EXIT
+export DISPLAY=$disp
+sleep 1
+"$bin" -C "$work/demo" --midi sim --port none 2>/dev/null &
+pid=$!
+sleep 2
+ticks() { awk '{print $14 + $15}' /proc/$pid/stat; }
+hz=$(getconf CLK_TCK)
+t0=$(ticks); sleep "$secs"; t1=$(ticks)
+echo "repos : $(( (t1 - t0) * 100 / hz / secs )) % d'un cœur sur ${secs} s"
+win=$(xdotool search --name "Console d'orgue" | head -1)
+t0=$(ticks)
+end=$((SECONDS + secs))
+n=0
+while [ $SECONDS -lt $end ]; do
+  xdotool mousemove --window "$win" $((100 + n % 800)) $((300 + n % 200))
+  n=$((n + 1))
+done
+t1=$(ticks)
+echo "flot d'événements ($n déplacements) : $(( (t1 - t0) * 100 / hz / secs )) % d'un cœur sur ${secs} s"
