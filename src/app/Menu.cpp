@@ -6,7 +6,6 @@
 #include "app/Menu.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -53,6 +52,9 @@ constexpr int kFullRedraw = 3;
 constexpr int kVirtualKeyboardWindow = 1;
 constexpr int kKeypadWindow = 2;
 constexpr int kRanksWindow = 5;
+// What a redraw shows (activeScreen).
+constexpr uint8_t kPanelScreen = 1;
+constexpr uint8_t kVirtualKeyboardScreen = 5;
 
 constexpr int kFarewellFont = 3;
 constexpr int kFarewellPauseMs = 200;
@@ -242,7 +244,7 @@ void touchKeyboardModeButton(Organ& o) {
     d.currentWindow = 0;
     o.keyboardModeButton.setLabel("Clavier Virtuel");
     drawButton(o.keyboardModeButton);
-    o.activeScreen = 5;
+    o.activeScreen = kVirtualKeyboardScreen;
     d.currentWindow = kVirtualKeyboardWindow;
     d.redrawRequest = 1;
   } else {
@@ -253,7 +255,7 @@ void touchKeyboardModeButton(Organ& o) {
     d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
     d.showWindow(0, platform::ShowMode::Maximised);
     d.redrawRequest = 1;
-    o.activeScreen = 1;
+    o.activeScreen = kPanelScreen;
   }
 }
 
