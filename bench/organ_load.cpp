@@ -1,0 +1,160 @@
+// Time to read and lay out a large organ: 8 blocks of 64 stops with two moves
+// each, 64 output ranks, 10 mixtures of 7 rank rows over 64 notes. Once with
+// pictures of one pixel, so that the figure is the reading and the layout,
+// and once with pictures of the size a console uses, so that it includes the
+// picture files' I/O and decoding. Also the whole loading sequence and the
+// save of its combination file (fsync included).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Steps.h"
+#include "config/OrganFile.h"
+#include "organ/CombinationFile.h"
+#include "organ/Organ.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr int kBlocks = 8;
+constexpr int kStops = 64;
+constexpr int kRanks = 64;
+constexpr int kMixtures = 10;
+
+void writeBmp(const std::string& path, int width, int height) {
+  const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+  const uint32_t pixels = stride * static_cast<uint32_t>(height);
+  std::vector<uint8_t> b{'B', 'M'};
+  auto put32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put32(54 + pixels);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(static_cast<uint32_t>(width));
+  put32(static_cast<uint32_t>(height));
+  put32(1 | (24 << 16));  // planes, bits per pixel
+  put32(0);
+  put32(pixels);
+  for (int i = 0; i < 4; ++i) put32(0);
+  b.resize(b.size() + pixels, 0x60);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                               static_cast<std::streamsize>(b.size()));
+}
+
+std::string largeOrgan() {
+  std::string t =
+      "PORT_BASE 378\nPORT_BASE_HALL 278\nMIDI_INPUTS:Teensy MIDI\nMIDI_OUTPUTS:Sampler\n"
+      "ECRANS 2 2560 740\nCLAVIERS 8\nDELTAXCLAV 20\nDX_DY_STOPS 4 4\nJEUX 64\nOUTPUTDB25 1\n";
+  for (int r = 0; r < kRanks; ++r) t += "Rang " + std::to_string(r) + ";" + std::to_string(r) + "7;CARTE1X64;FOND\n";
+  t += "BOUTONS BLACK\nNBLOCSBOUTONS 8\n";
+  for (int b = 0; b < kBlocks; ++b) {
+    const bool couplers = b == kBlocks - 1;
+    t += "KEYBOARD\n" + std::string(couplers ? "TIRASSES" : "CLAVIER " + std::to_string(b)) + "\n";
+    t += "XY0 " + std::to_string(10 + 150 * (b % 4)) + " " + std::to_string(60 + 200 * (b / 4)) + "\nCOL 8\n";
+    t += "STOPNUMBER 64\n";
+    for (int k = 0; k < kStops; ++k) {
+      const int number = b * kStops + k + 1;
+      t += std::to_string(number) + (k % 4 == 0 ? "EXT2" : "") + ";Jeu " + std::to_string(number) +
+           ";jeu_on.bmp;jeu_of.bmp;NB_MOVES:2\n";
+      if (couplers) {
+        t += "C" + std::to_string(k % 7) + " C" + std::to_string((k + 1) % 7) + " 1 1 56\n";
+        t += "C" + std::to_string(k % 7) + " C7 1 1 30\n";
+      } else {
+        t += std::to_string(k % kRanks) + " " + std::to_string(b) + " 1 1 56\n";
+        t += std::to_string((k + 7) % kRanks) + " " + std::to_string(b) + " 13 1 44\n";
+      }
+    }
+  }
+  t += "COMBINAISONS 20\nIMAGEON;piston_on.bmp;IMAGEOF;piston_of.bmp\nXY0 10 440\n";
+  const char* controls[] = {"ENREG", "RENVOI", "SENSITIF", "INCR", "DECR"};
+  for (int i = 0; i < 5; ++i)
+    t += std::string(controls[i]) + ";IMAGEON;c_on.bmp;IMAGEOF;c_of.bmp\nXY0 " + std::to_string(400 + 40 * i) +
+         " 20\n";
+  t += "BACKGROUND\nfond.bmp\nEXPRESSION 600 65 625 280\nMIXTURES\nNBJEUX 10\n";
+  for (int m = 0; m < kMixtures; ++m) {
+    t += "JEU " + std::to_string(m * 8 + 6) + " NBRANGS 7 NBNOTES 64 NBCLAV " + std::to_string(m % 7) + "\n";
+    for (int n = 1; n <= 64; ++n) {
+      t += std::to_string(n);
+      for (int r = 0; r < 7; ++r) t += " " + std::to_string((m + r) % kRanks) + " " + std::to_string((n + 12 * r) % 64 + 1);
+      t += "\n";
+    }
+  }
+  return t;
+}
+
+// A folder holding the organ and its pictures, each of the given size; the
+// benchmark runs inside it.
+struct OrganDir {
+  HeadlessDisplay display{2, 2560, 740};
+  std::string previous;
+
+  OrganDir(const std::string& name, int stopW, int stopH, int buttonW, int buttonH) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) previous = cwd;
+    const std::string dir = makeScratchDir(name);
+    std::filesystem::create_directories(dir + "/boutons");
+    for (const char* f : {"jeu_on", "jeu_of"}) writeBmp(dir + "/boutons/" + f + ".bmp", stopW, stopH);
+    for (const char* f : {"on", "of", "extension_on", "extension_of", "piston_on", "piston_of", "c_on", "c_of",
+                          "envoion70", "envoiof70", "bouton_sensitif_on", "bouton_sensitif_off", "renvoi_on",
+                          "renvoi_of", "bouton_ventus_on", "bouton_ventus_off", "parchemin", "parchemin_off",
+                          "parchemin_fleche_on", "parchemin_fleche_off"})
+      writeBmp(dir + "/boutons/" + f + ".bmp", buttonW, buttonH);
+    writeBmp(dir + "/fond.bmp", stopW * 8, stopH * 8);
+    std::ofstream(dir + "/orgue.wri", std::ios::binary) << largeOrgan();
+    if (chdir(dir.c_str()) != 0) previous.clear();
+  }
+  ~OrganDir() {
+    if (!previous.empty() && chdir(previous.c_str()) != 0) {
+    }
+  }
+};
+
+// arg 0: pictures of one pixel; arg 1: 120 x 80 stops, 80 x 40 buttons.
+OrganDir makeDir(int64_t realistic, const char* name) {
+  return realistic ? OrganDir(name, 120, 80, 80, 40) : OrganDir(name, 1, 1, 1, 1);
+}
+
+void BM_ReadOrganFile(benchmark::State& state) {
+  OrganDir dir = makeDir(state.range(0), "bench_organ_read");
+  for (auto _ : state) {
+    Organ organ;
+    readOrganFile(organ, "orgue.wri");
+    benchmark::DoNotOptimize(organ.stopBlocks[kBlocks - 1].stops[kStops - 1].buttonArea);
+  }
+  state.SetLabel(state.range(0) ? "pictures 120x80" : "pictures 1x1");
+}
+BENCHMARK(BM_ReadOrganFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LoadOrgan(benchmark::State& state) {
+  OrganDir dir = makeDir(state.range(0), "bench_organ_load");
+  for (auto _ : state) {
+    Organ organ;
+    loadOrgan(organ, "orgue.wri");
+    benchmark::DoNotOptimize(organ.combinationMemory.get());
+  }
+  state.SetLabel(state.range(0) ? "pictures 120x80" : "pictures 1x1");
+}
+BENCHMARK(BM_LoadOrgan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 1000 combinations of 512 stops and their names: 576,000 bytes, written
+// beside the old file, flushed to disk and renamed over it.
+void BM_SaveCombinationFile(benchmark::State& state) {
+  OrganDir dir = makeDir(0, "bench_organ_save");
+  Organ organ;
+  loadOrgan(organ, "orgue.wri");
+  for (auto _ : state) saveCombinationFile(organ);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1000 * (kBlocks * kStops + 64));
+}
+BENCHMARK(BM_SaveCombinationFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
