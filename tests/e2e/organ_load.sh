@@ -2,8 +2,9 @@
 # Loading an organ with the real binary, headless: "Options.wri" read as the
 # organ, picture names written on Windows in another case, the load log, the
 # combination file created at the first start and kept whole by the save at
-# the end, the controller source and the sampler request, then the organ
-# files that end the program with their own codes.
+# the end, the controller source and the sampler request, the site program
+# change of a reload, then the organ files that end the program with their
+# own codes.
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
@@ -43,7 +44,7 @@ Orgue de l'essai
 PORT_BASE 378
 PORT_BASE_HALL 278
 MIDI_INPUTS:Teensy MIDI
-MIDI_OUTPUTS:Sampler
+MIDI_OUTPUTS:Sampler MIDI
 ECRANS 1 640 480
 CLAVIERS 2
 DELTAXCLAV 10
@@ -115,6 +116,21 @@ cmp -s "$org/Options.ORG" "$work/before.ORG" || fail "Options.ORG modifié par l
 [ "$(wc -l < "$org/registre.dat")" -eq 2 ] || fail "registre.dat n'a pas deux lignes"
 [ -e "$org/Options.ORG.tmp" ] && fail "fichier temporaire laissé"
 
+# Combination 0 named NORDAUBE chooses the sampler's site at each load: the
+# first load comes before the output is open, the reload from the menu sends
+# program change 1 on channel index 8.
+cat > "$work/s4.txt" <<EOS
+midi-out-devices Sampler MIDI
+wait 20
+touch 60 10
+touch 60 30
+choose $org/Options.wri
+wait 20
+EOS
+"$bin" -C "$org" --headless --script "$work/s4.txt" --midi-log "$work/midi4.log" 2>"$work/err4"; rc=$?
+[ $rc -eq 33 ] || fail "rechargement : code $rc : $(tail -3 "$work/err4")"
+[ "$(grep -cE '^[0-9]+ C8 01$' "$work/midi4.log")" -eq 1 ] || fail "changement de programme du site : $(cat "$work/midi4.log")"
+
 # Organ files that end the program: the code the parent sees and the box.
 expect_end() {  # name, expected code, text in the log, organ text on stdin
   local name=$1 code=$2 text=$3
@@ -130,4 +146,4 @@ organ 1 | sed '/^BOUTONS/,$d' | expect_end "BOUTONS absent" 800 'BANNER \*\*\*ER
 organ 1 | sed 's/^NBLOCSBOUTONS.*//' | expect_end "NBLOCSBOUTONS absent" 801 'Mettre BLACK ou WHITE après BOUTONS'
 organ 1 | sed 's/^CLAVIERS 2/CLAVIERS 12/' | expect_end "douze claviers" -1 'CLAVIERS 12 : valeur hors limites'
 organ 1 | sed 's/jeu_of.bmp;NB_MOVES/absent.bmp;NB_MOVES/' | expect_end "image absente" 988 'absent.bmp | Erreur Répertoire boutons'
-echo "organ_load : 7 cas réussis"
+echo "organ_load : 8 cas réussis"
