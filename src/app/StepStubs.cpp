@@ -9,29 +9,7 @@
 #include "organ/StopPanel.h"
 
 // Routing and the relay bus.
-// The console screen: stop panel, combinations, commands, redraw.
-void wheelStep(Organ&, int) {}
-void dispatchCommands(Organ&) {}
-void waitForRegisterCommand(Organ&) {}
-void pulseStep(Organ&, long) {}
-void drawOutputRanks(Organ&) {}
-int mainWindowPress(Organ&) { return -1; }
-void numberKeypadPress(Organ&) {}
-void nameKeyboardPress(Organ&) {}
-void screenRedraw(Organ&) {}
-int touchStops(Organ&) { return -1; }
-void touchEnvoi(Organ&) {}
-void touchRenvoi(Organ&) {}
-void touchBlockCancels(Organ&) {}
-void touchTBoxes(Organ&) {}
-void drawStopPanel(Organ&) {}
-void sendStopMessage(Organ&, int, const Stop&) {}
-void sendAllStops(Organ&) {}
-void cancelAllStopsRemote(Organ&) {}
-void setStopByPosition(Organ&, int, int) {}
-void recallCombination(Organ&, int) {}
-void storeCombination(Organ&, int) {}
-void appelPass(Organ&, int) {}
 // Virtual keyboards.
 void touchVirtualKeyboards(Organ&) {}
 void typedVirtualKey(Organ&, int) {}
+void drawKey(int, int, int, int) {}

@@ -32,6 +32,8 @@ void numberKeypadPress(Organ& organ);
 void nameKeyboardPress(Organ& organ);
 void touchVirtualKeyboards(Organ& organ);
 void typedVirtualKey(Organ& organ, int key);
+// One key of a virtual keyboard at the keyboard's origin, in a colour number.
+void drawKey(int x, int y, int key, int colour);
 // Console screens.
 void screenRedraw(Organ& organ);
 // (saveCombinationFile: organ/CombinationFile.h)

@@ -3,6 +3,37 @@
 #pragma once
 struct Organ;
 
+// Combination 999 doubles as the clipboard of Copy and Paste.
+constexpr int kClipboardCombination = 999;
+constexpr int kLastCombination = 999;
+
+// Stored stop states and name of combination n into the stops, the edited
+// name and the name label. Draws nothing, sends nothing.
 void recallCombination(Organ& organ, int n);
+// Every stop's state byte and the edited name into combination n.
 void storeCombination(Organ& organ, int n);
+// With ENVOI on, announces (on) or cancels (off) every stop that is exactly on.
 void appelPass(Organ& organ, int on);
+
+// Pointer handlers of the stop panel; each acts only on its own button.
+void touchPistons(Organ& organ);
+void touchIncr(Organ& organ);
+void touchDecr(Organ& organ);
+void touchEnreg(Organ& organ);
+void touchCopy(Organ& organ);
+void touchPaste(Organ& organ);
+// (wheelStep: app/Steps.h)
+
+// Commands posted in pendingCommands.
+void storeCurrentRemote(Organ& organ);
+void nextCombinationRemote(Organ& organ);
+void previousCombinationRemote(Organ& organ);
+void recallSelectedRemote(Organ& organ);
+void recallPresetRemote(Organ& organ);
+
+// Lights piston n alone when the organ has one of that number; otherwise the
+// lit piston stays.
+void lightPiston(Organ& organ, int n);
+void drawPistons(Organ& organ);
+// The current combination on its label: "%3d" or "%d".
+void showCombinationNumber(Organ& organ, const char* format);

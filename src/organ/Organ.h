@@ -202,6 +202,7 @@ struct Organ {
   char combinationNameText[66] = {};
   int32_t currentCombination = 0;
   int32_t typedNumber = 0;
+  int32_t typedDigits = 0;   // digits of typedNumber typed so far
   uint8_t buttonTextColour = 0;
   uint8_t virtualKeyboardMode = 0;
   uint8_t nameEntryActive = 0;
@@ -224,7 +225,8 @@ struct Organ {
   int32_t stopGapY = 0;
   int32_t expressionTouched = 0;
   int32_t expressionValue = 0;
-  int32_t expressionSent = 0;
+  // Outside 0..20 until the first press, so that press is always shown and sent.
+  int32_t expressionSent = -1;
   char midiInputName[256] = {};
   char midiOutputName[256] = {};
   Slider volumeSlider;

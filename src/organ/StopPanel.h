@@ -1,8 +1,16 @@
 // The stop panel: touching stops, ENVOI, RENVOI, block cancels, T boxes;
 // drawing it; announcing stops over MIDI.
 #pragma once
+#include <cstdint>
 struct Organ;
 struct Stop;
+
+// stopKind values.
+enum StopKind : uint8_t { kOrdinaryStop = 0, kPresetsStop = 1, kAppelStop = 2 };
+
+// Bit 0 of a stop's state byte: the stop is drawn (on). Bits 1..6 are its
+// extension boxes.
+constexpr uint8_t kStopDrawn = 0x01;
 
 int touchStops(Organ& organ);           // the touched stop's number, or -1
 void touchEnvoi(Organ& organ);
@@ -11,9 +19,26 @@ void touchBlockCancels(Organ& organ);
 void touchTBoxes(Organ& organ);
 void drawStopPanel(Organ& organ);
 // One stop message: control change on the stop channel, controller number
-// stateByte * 16 + block index (low 8 bits), value the stop number.
+// stateByte * 16 + block index, value the stop number.
 void sendStopMessage(Organ& organ, int block, const Stop& stop);
+// The same with a state byte other than the stop's own (the appel pass).
+void sendStopState(int block, const Stop& stop, uint8_t stateByte);
 void sendAllStops(Organ& organ);
 void cancelAllStopsRemote(Organ& organ);
 // MIDI input: set the stop at 1-based position (through all blocks) on or off.
+// Runs on the MIDI thread too: stores only, no drawing, no allocation.
 void setStopByPosition(Organ& organ, int position, int on);
+// The stop at 1-based position through all blocks, or null; block receives
+// its block index.
+Stop* stopAtPosition(Organ& organ, int position, int* block);
+
+// Drawing helpers shared by the console screens (current window).
+void drawStopButton(const Organ& organ, const Stop& stop);
+void drawExtensionBoxes(const Organ& organ, const Stop& stop);
+void drawTBox(Organ& organ, const Stop& stop);
+// A picture button (control buttons, pistons, keys): on or off picture.
+void showButton(const Stop& button, bool on);
+// A momentary control: on picture, a wait of ms, off picture.
+void flashButton(const Stop& button, int ms);
+// Every stop of every block, couplers included, to state 0.
+void clearAllStops(Organ& organ);

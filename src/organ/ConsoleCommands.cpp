@@ -1,0 +1,33 @@
+// The console command word. The console's board posts commands by MIDI on
+// its own thread; the main loop performs them here on its next pass, in a
+// fixed order. A bit is cleared before its action runs: the same command
+// posted again while the action waits (a button flash) stays set for the
+// next pass instead of being lost.
+#include "app/Steps.h"
+#include "organ/CommandBits.h"
+#include "organ/Combinations.h"
+#include "organ/Controls.h"
+#include "organ/Organ.h"
+#include "organ/StopPanel.h"
+
+namespace {
+
+bool take(Organ& o, uint32_t bit) {
+  if ((o.pendingCommands.load(std::memory_order_acquire) & bit) == 0) return false;
+  o.pendingCommands.fetch_and(~bit, std::memory_order_acq_rel);
+  return true;
+}
+
+}  // namespace
+
+void dispatchCommands(Organ& o) {
+  if (take(o, kCmdNextCombination)) nextCombinationRemote(o);
+  if (take(o, kCmdPreviousCombination)) previousCombinationRemote(o);
+  if (take(o, kCmdStoreCurrent)) storeCurrentRemote(o);
+  if (take(o, kCmdGeneralCancel)) cancelAllStopsRemote(o);
+  // Bits 0x010 to 0x080 have no command, and the reed call (kCmdNoAction)
+  // has no action: once posted they stay set, without effect.
+  if (take(o, kCmdTacetFlash)) tacetFlash(o);
+  if (take(o, kCmdRecallSelected)) recallSelectedRemote(o);
+  if (take(o, kCmdRecallPreset)) recallPresetRemote(o);
+}

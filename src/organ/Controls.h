@@ -1,0 +1,38 @@
+// The console's own controls besides stops and combinations: TACET, the
+// SENSITIF / CLASSIQUE switch, the CP counter, the expression bar, the
+// note-on mode label, the pulse generator with its sliders, the volume
+// slider. Each sends its state to the sampler on the command channel.
+#pragma once
+#include <cstdint>
+struct Organ;
+struct Slider;
+
+// Controllers of the console messages on the command channel.
+constexpr int kTacetController = 12;
+constexpr int kExpressionController = 13;
+constexpr int kProgramController = 14;
+constexpr int kSensitifVelocity = 100;
+constexpr int kMaxProgramNumber = 32;
+constexpr int kExpressionSteps = 20;
+
+// Sets command bits without touching the others (MIDI thread or main loop).
+void postCommands(Organ& organ, uint32_t bits);
+
+// Pointer handlers; each acts only on a press in its own area.
+void touchTacet(Organ& organ);
+void touchSensitif(Organ& organ);
+void touchProgramUp(Organ& organ);
+void touchProgramDown(Organ& organ);
+void touchExpression(Organ& organ);
+void touchNoteOnMode(Organ& organ);
+void touchPulseSliders(Organ& organ);
+void touchVolumeSlider(Organ& organ);
+
+// A press inside the slider sets its value from the press position and
+// draws it with the value written; false when the press is elsewhere.
+bool touchSlider(Slider& slider);
+// Fill, bar and title; limits the value to minimum..maximum first.
+void drawSlider(Slider& slider);
+// The TACET flash the dispatcher runs for a posted TACET.
+void tacetFlash(Organ& organ);
+// (pulseStep, dispatchCommands, waitForRegisterCommand: app/Steps.h)

@@ -1,0 +1,235 @@
+// The entry windows opened from the combination labels. Keys are picture
+// buttons of the organ's key grids (numericKeypad, textKeyboard); a key is
+// shown pressed for a moment so a finger on the touch screen sees it took.
+#include "organ/Keypad.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/Steps.h"
+#include "gfx/Display.h"
+#include "organ/Combinations.h"
+#include "organ/Organ.h"
+#include "organ/StopPanel.h"
+
+using platform::ShowMode;
+
+namespace {
+
+// Keypad keys in grid order: 7 8 9 / 4 5 6 / 1 2 3 / 0 Sup OK.
+constexpr int kKeypadDigits[] = {7, 8, 9, 4, 5, 6, 1, 2, 3, 0};
+constexpr int kKeypadDigitKeys = 10;
+constexpr int kKeypadSup = 10;
+constexpr int kKeypadOk = 11;
+constexpr int kMaxTypedDigits = 3;
+constexpr int kMaxTypedNumber = 1000;
+// The name keyboard's last key erases one character.
+constexpr int kBackspaceKey = 43;
+constexpr int kKeyFlashMs = 100;
+constexpr int kKeypadMarginX = 10, kKeypadMarginY = 60;
+constexpr int kNameMarginX = 20, kNameMarginY = 70;
+
+int firstKeyHit(const StopBlock& grid) {
+  if (!grid.stops) return -1;
+  for (int i = 0; i < grid.stopCount; ++i)
+    if (hitTest(grid.stops[i].buttonArea)) return i;
+  return -1;
+}
+
+bool singleLetter(const char* caption) {
+  return caption[0] != '\0' && caption[1] == '\0' &&
+         ((caption[0] >= 'A' && caption[0] <= 'Z') || (caption[0] >= 'a' && caption[0] <= 'z'));
+}
+
+char withCase(char c, bool capitals) {
+  if (capitals && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (!capitals && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c;
+}
+
+// A name keyboard key: its picture, and its caption with letters in the case
+// MAJ selects; the words (ESC, DEL, MAJ, OK) stay in capitals.
+void drawLetterKey(const Stop& key, bool pressed, bool capitals) {
+  const BitmapImage& img = pressed ? key.onImage : key.offImage;
+  blitImage(img);
+  char caption[sizeof img.caption];
+  std::memcpy(caption, key.onImage.caption, sizeof caption);
+  caption[sizeof caption - 1] = '\0';
+  if (singleLetter(caption)) caption[0] = withCase(caption[0], capitals);
+  Display& d = *gDisplay;
+  d.selectFont(img.font);
+  d.setTextAlign(1);
+  d.setTextColour(img.colour);
+  d.drawText(img.area.left + img.width / 2, img.area.top + img.height / 3 + 10, caption);
+}
+
+// The typed number goes on the panel's number label while it is typed.
+void showTypedNumber(Organ& o) {
+  Display& d = *gDisplay;
+  const int window = d.currentWindow;
+  d.currentWindow = 0;
+  char text[16];
+  std::snprintf(text, sizeof text, "%3d", o.typedNumber);
+  o.combinationNumberButton.setLabel(text);
+  drawButton(o.combinationNumberButton);
+  d.currentWindow = window;
+}
+
+void showEditedName(Organ& o) {
+  Display& d = *gDisplay;
+  const int window = d.currentWindow;
+  d.currentWindow = 0;
+  o.combinationNameButton.setLabel(o.combinationNameText);
+  drawButton(o.combinationNameButton);
+  d.currentWindow = window;
+}
+
+void closeNumberKeypad(Organ& o) {
+  Display& d = *gDisplay;
+  o.numberEntryActive = 0;
+  o.panelActive = 1;
+  o.virtualKeyboardMode = 0;
+  o.activeScreen = 1;
+  d.showWindow(kKeypadWindow, ShowMode::Hidden);
+  d.showWindow(0, ShowMode::Maximised);
+}
+
+void typeDigit(Organ& o, const Stop& key, int digit) {
+  showButton(key, true);
+  if (o.typedNumber < kMaxTypedNumber && o.typedDigits < kMaxTypedDigits) {
+    o.typedNumber = o.typedNumber * 10 + digit;
+    ++o.typedDigits;
+    showTypedNumber(o);
+  }
+  gDisplay->delay(kKeyFlashMs);
+  showButton(key, false);
+}
+
+}  // namespace
+
+void touchCombinationNumber(Organ& o) {
+  if (hitTest(o.combinationNumberButton.area)) openNumberKeypad(o);
+}
+
+void touchCombinationName(Organ& o) {
+  if (hitTest(o.combinationNameButton.area)) openNameKeyboard(o);
+}
+
+void openNumberKeypad(Organ& o) {
+  Display& d = *gDisplay;
+  const Rect& size = o.numericKeypad.bounds;
+  d.openWindow(kKeypadWindow, "NUM COMB", 0, 50, size.right + kKeypadMarginX,
+               size.bottom + kKeypadMarginY, kGreen);
+  d.showWindow(0, ShowMode::Maximised);
+  d.showWindow(kKeypadWindow, ShowMode::Normal);
+  o.numberEntryActive = 1;
+  o.panelActive = 0;
+  o.activeScreen = 3;
+  const int window = d.currentWindow;
+  d.currentWindow = kKeypadWindow;
+  drawNumberKeypad(o);
+  d.currentWindow = window;
+  d.redrawRequest = 1;
+}
+
+void drawNumberKeypad(Organ& o) {
+  StopBlock& grid = o.numericKeypad;
+  if (!grid.stops) return;
+  for (int i = 0; i < grid.stopCount; ++i) showButton(grid.stops[i], grid.stops[i].stateByte & kStopDrawn);
+}
+
+void numberKeypadPress(Organ& o) {
+  Display& d = *gDisplay;
+  d.currentWindow = kKeypadWindow;
+  if (o.typedDigits == 0) o.typedNumber = 0;
+  const int key = firstKeyHit(o.numericKeypad);
+  if (key < 0) return;
+  if (key < kKeypadDigitKeys) {
+    typeDigit(o, o.numericKeypad.stops[key], kKeypadDigits[key]);
+  } else if (key == kKeypadSup) {
+    o.typedNumber /= 10;
+    if (o.typedDigits > 0) --o.typedDigits;
+    showTypedNumber(o);
+  } else if (key == kKeypadOk) {
+    // The typed number becomes current silently: the organist announces it
+    // with a piston or ENVOI when ready.
+    o.typedDigits = 0;
+    o.currentCombination = o.typedNumber;
+    closeNumberKeypad(o);
+    recallCombination(o, o.currentCombination);
+    showEditedName(o);
+    d.redrawRequest = 1;
+  }
+}
+
+void openNameKeyboard(Organ& o) {
+  Display& d = *gDisplay;
+  const Rect& size = o.textKeyboard.bounds;
+  d.openWindow(kNameKeyboardWindow, "NOM COMBINAISON", 10, 50, size.right + kNameMarginX,
+               size.bottom + kNameMarginY, kGreen);
+  d.showWindow(0, ShowMode::Maximised);
+  d.showWindow(kNameKeyboardWindow, ShowMode::Normal);
+  o.nameEntryActive = 1;
+  const int window = d.currentWindow;
+  d.currentWindow = kNameKeyboardWindow;
+  drawNameKeyboard(o);
+  d.currentWindow = window;
+  o.activeScreen = 4;
+  d.redrawRequest = 1;
+}
+
+void drawNameKeyboard(Organ& o) {
+  StopBlock& grid = o.textKeyboard;
+  if (!grid.stops) return;
+  for (int i = 0; i < grid.stopCount; ++i) {
+    drawLetterKey(grid.stops[i], grid.stops[i].stateByte & kStopDrawn, grid.shifted != 0);
+  }
+}
+
+void nameKeyboardPress(Organ& o) {
+  Display& d = *gDisplay;
+  d.currentWindow = kNameKeyboardWindow;
+  StopBlock& grid = o.textKeyboard;
+  const int index = firstKeyHit(grid);
+  if (index < 0) return;
+  const Stop& key = grid.stops[index];
+  const bool capitals = grid.shifted != 0;
+  const char* caption = key.onImage.caption;
+  char* name = o.combinationNameText;
+  const size_t length = std::strlen(name);
+  drawLetterKey(key, true, capitals);
+
+  if (index == kBackspaceKey) {
+    if (length > 0) {
+      name[length - 1] = '\0';
+      showEditedName(o);
+      d.delay(kKeyFlashMs);
+    }
+    drawLetterKey(key, false, capitals);
+  } else if (std::strcmp(caption, "OK") == 0) {
+    showEditedName(o);
+    d.showWindow(kNameKeyboardWindow, ShowMode::Hidden);
+    o.nameEntryActive = 0;
+    o.panelActive = 1;
+    o.activeScreen = 1;
+    d.redrawRequest = 3;
+  } else if (std::strcmp(caption, "MAJ") == 0) {
+    grid.shifted = capitals ? 0 : 1;
+    drawNameKeyboard(o);
+  } else if (std::strcmp(caption, "DEL") == 0) {
+    name[0] = '\0';
+    showEditedName(o);
+    drawLetterKey(key, false, capitals);
+  } else {
+    // Any other key types the first letter of its caption; an unlabelled
+    // key types nothing.
+    const char c = withCase(caption[0], capitals);
+    if (c != '\0' && length < static_cast<size_t>(kMaxNameLength)) {
+      name[length] = c;
+      name[length + 1] = '\0';
+    }
+    showEditedName(o);
+    d.delay(kKeyFlashMs);
+    drawLetterKey(key, false, capitals);
+  }
+}

@@ -1,0 +1,20 @@
+// The two entry windows of the combination labels: the number keypad
+// (window 2, "NUM COMB") that calls up a combination by its number, and the
+// name keyboard (window 3, "NOM COMBINAISON") that edits the name ENREG will
+// store.
+#pragma once
+struct Organ;
+
+constexpr int kKeypadWindow = 2;
+constexpr int kNameKeyboardWindow = 3;
+constexpr int kMaxNameLength = 18;
+
+// Presses on the panel's combination labels open the windows.
+void touchCombinationNumber(Organ& organ);
+void touchCombinationName(Organ& organ);
+void openNumberKeypad(Organ& organ);
+void openNameKeyboard(Organ& organ);
+// Draw every key into the current window.
+void drawNumberKeypad(Organ& organ);
+void drawNameKeyboard(Organ& organ);
+// (numberKeypadPress, nameKeyboardPress: app/Steps.h)

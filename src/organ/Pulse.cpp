@@ -1,0 +1,58 @@
+// The pulse generator: a light beside the sliders that beats with a period
+// and a duty ratio the organist sets, for the T boxes of stops that must
+// beat (a tremulant or a drum on the sampler). Phase 0 runs from each period
+// start to the threshold, phase 1 from the threshold to the period's end.
+#include <cstdint>
+
+#include "app/Steps.h"
+#include "gfx/Display.h"
+#include "organ/Controls.h"
+#include "organ/Organ.h"
+
+namespace {
+
+constexpr int kLightX = 250, kLightY = 430, kLightRadius = 10;
+
+void drawPulseLight(uint8_t phase) {
+  Display& d = *gDisplay;
+  const int window = d.currentWindow;
+  d.currentWindow = 0;
+  d.selectFill(phase ? kGreen : kDarkSlateGrey);
+  d.ellipse(kLightX, kLightY, kLightRadius, kLightRadius);
+  d.currentWindow = window;
+}
+
+}  // namespace
+
+void pulseStep(Organ& o, long centiseconds) {
+  PulseTiming& t = gPulseTiming;
+  t.clock = static_cast<int32_t>(centiseconds);
+  // The menu lies over the panel while it is unfolded: the light waits.
+  if (o.menuOpen == 1 || !o.pulse) return;
+  PulseGenerator& p = *o.pulse;
+  const int32_t elapsed = t.clock - t.start;
+  if (elapsed > t.threshold) {
+    if (elapsed < t.period) {
+      p.phase = 1;
+    } else {
+      p.phase = 0;
+      t.start = t.clock;
+    }
+  }
+  if (p.phase != p.drawnPhase) {
+    p.drawnPhase = p.phase;
+    drawPulseLight(p.phase);
+  }
+}
+
+void touchPulseSliders(Organ& o) {
+  if (!o.pulse) return;
+  PulseTiming& t = gPulseTiming;
+  PulseGenerator& p = *o.pulse;
+  if (touchSlider(p.periodSlider)) {
+    t.period = p.periodSlider.value;
+    t.threshold = p.ratioSlider.value * t.period / 100;
+  } else if (touchSlider(p.ratioSlider)) {
+    t.threshold = p.ratioSlider.value * t.period / 100;
+  }
+}

@@ -1,0 +1,53 @@
+// The stop-learning prompt, for wiring a console: a right press touches the
+// stop under it as a left press would, then waits for the console's board to
+// send a register command and shows the controller number it carried.
+#include <cstdio>
+
+#include "app/Steps.h"
+#include "gfx/Display.h"
+#include "organ/Organ.h"
+#include "organ/StopPanel.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kBoxX = 200, kBoxY = 180;
+constexpr int kPollMs = 100;
+constexpr int kCancel = 1, kOk = 2;
+constexpr int kFramed = 1;
+
+// A modal wait: the prompt looks at its own presses between delays.
+int pressedField(Display& d) {
+  if (d.leftPress == 0) return -1;
+  d.leftPress = 0;
+  return confirmBoxHit();
+}
+
+}  // namespace
+
+void waitForRegisterCommand(Organ& o) {
+  Display& d = *gDisplay;
+  d.rightPress = 0;
+  o.lastControlNumber.store(-1, std::memory_order_relaxed);
+  d.currentWindow = 0;
+  touchStops(o);
+  showConfirmBox(kBoxX, kBoxY, "Attente commande de registre", kFramed);
+  for (;;) {
+    d.delay(kPollMs);
+    if (o.lastControlNumber.load(std::memory_order_relaxed) != -1) break;
+    const int field = pressedField(d);
+    if (field == kCancel) return;
+    if (field == kOk) break;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %d", W("Numéro de Registre recu").c_str(),
+                o.lastControlNumber.load(std::memory_order_relaxed));
+  showConfirmBox(kBoxX, kBoxY, text, kFramed);
+  for (;;) {
+    d.delay(kPollMs);
+    const int field = pressedField(d);
+    if (field == kCancel || field == kOk) break;
+  }
+  d.selectFill(kBlack);
+  d.fillRect(o.messageButton.area);
+}

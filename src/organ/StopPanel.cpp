@@ -1,0 +1,301 @@
+// The stop panel: one group of stop pictures per block (the couplers last),
+// the extension boxes under some stops, the T box under every stop, the
+// block cancel buttons, RENVOI and the ENVOI switch. A touched stop toggles
+// its drawn bit, which routing reads, and is announced to the sampler or the
+// controller board by a control change on the stop channel.
+#include "organ/StopPanel.h"
+
+#include <cstdio>
+
+#include "gfx/Display.h"
+#include "midi/MidiOut.h"
+#include "organ/Combinations.h"
+#include "organ/Organ.h"
+
+namespace {
+
+constexpr int kMaxDataByte = 127;
+// The controller number carries the block in its low four bits.
+constexpr int kMaxAnnouncedBlock = 15;
+constexpr int kGeneralCancelController = 1;
+constexpr int kGeneralCancelValue = 1;
+constexpr int kRenvoiFlashMs = 400;
+constexpr int kRemoteRenvoiFlashMs = 200;
+constexpr int kBlockCancelFlashMs = 100;
+constexpr int kPresetsHoldMs = 50;
+constexpr int kPanelFont = 10;
+
+// A MIDI data byte has seven bits: the drawn bit and the first two extension
+// boxes fit in the controller number; higher extension bits cannot travel
+// and are left out rather than sent as a byte the receiver would read as a
+// status byte.
+int controllerByte(int stateByte, int block) { return (stateByte * 16 + block) & kMaxDataByte; }
+
+bool announceable(const Stop& stop) { return stop.stopNumber >= 0 && stop.stopNumber <= kMaxDataByte; }
+
+bool stopOn(const Stop& s) { return (s.stateByte.load(std::memory_order_relaxed) & kStopDrawn) != 0; }
+
+void drawCombinationLabels(Organ& o) {
+  showCombinationNumber(o, "%3d");
+  o.combinationNameButton.setLabel(o.combinationNameText);
+  drawButton(o.combinationNameButton);
+}
+
+// A PRESETS stop calls its combination, announces it, and springs back.
+void touchPresetsStop(Organ& o, Stop& s) {
+  const int n = s.presetNumber;
+  recallCombination(o, n);
+  sendAllStops(o);
+  if (n >= 0 && n < kCombinationCount) o.currentCombination = n;
+  drawCombinationLabels(o);
+  gDisplay->delay(kPresetsHoldMs);
+  s.stateByte = 0;
+  drawStopPanel(o);
+  sendAllStops(o);
+}
+
+// An APPEL stop calls its combination; on, it announces the stops that are
+// exactly on; off, it cancels them. The APPEL stop keeps its own state.
+void touchAppelStop(Organ& o, Stop& s, uint8_t remembered) {
+  const int n = s.presetNumber;
+  recallCombination(o, n);
+  if (n >= 0 && n < kCombinationCount) o.currentCombination = n;
+  s.stateByte = remembered;
+  appelPass(o, remembered == kStopDrawn ? 1 : 0);
+  s.stateByte = remembered;
+  drawStopPanel(o);
+  drawCombinationLabels(o);
+}
+
+}  // namespace
+
+void sendStopState(int block, const Stop& stop, uint8_t stateByte) {
+  if (block < 0 || block > kMaxAnnouncedBlock || !announceable(stop)) return;
+  sendControlChange(stop.stopNumber, controllerByte(stateByte, block), kStopChannel);
+}
+
+void sendStopMessage(Organ&, int block, const Stop& stop) {
+  sendStopState(block, stop, stop.stateByte.load(std::memory_order_relaxed));
+}
+
+void sendAllStops(Organ& o) {
+  if (o.envoiButton.stateByte == 0 || !midiOutputOpen() || !o.stopBlocks) return;
+  for (int b = 0; b < o.blockCount; ++b) {
+    StopBlock& blk = o.stopBlocks[b];
+    for (int i = 0; i < blk.stopCount; ++i) sendStopMessage(o, b, blk.stops[i]);
+  }
+}
+
+void clearAllStops(Organ& o) {
+  if (!o.stopBlocks) return;
+  for (int b = 0; b < o.blockCount; ++b) {
+    StopBlock& blk = o.stopBlocks[b];
+    for (int i = 0; i < blk.stopCount; ++i) blk.stops[i].stateByte = 0;
+  }
+}
+
+Stop* stopAtPosition(Organ& o, int position, int* block) {
+  if (position <= 0 || !o.stopBlocks) return nullptr;
+  int before = 0;
+  for (int b = 0; b < o.blockCount; ++b) {
+    StopBlock& blk = o.stopBlocks[b];
+    if (position <= before + blk.stopCount) {
+      if (block) *block = b;
+      return &blk.stops[position - before - 1];
+    }
+    before += blk.stopCount;
+  }
+  return nullptr;
+}
+
+void setStopByPosition(Organ& o, int position, int on) {
+  Stop* s = stopAtPosition(o, position, nullptr);
+  if (!s) return;
+  // The whole byte: a stop set from the console's board loses its extensions.
+  s->stateByte.store(on ? kStopDrawn : 0, std::memory_order_relaxed);
+  if (gDisplay) gDisplay->redrawRequest.store(1, std::memory_order_relaxed);
+  o.activeScreen.store(1, std::memory_order_relaxed);
+}
+
+int touchStops(Organ& o) {
+  if (!o.stopBlocks) return -1;
+  for (int b = 0; b < o.blockCount; ++b) {
+    StopBlock& blk = o.stopBlocks[b];
+    int result = -1;
+    for (int i = 0; i < blk.stopCount; ++i) {
+      Stop& s = blk.stops[i];
+      // Extension boxes lie under the button: they only change their bit and
+      // travel with the stop's next message.
+      bool boxChanged = false;
+      const int boxes = s.extCount < kMaxExtensions ? s.extCount : kMaxExtensions;
+      for (int k = 1; k <= boxes; ++k) {
+        if (hitTest(s.extensionAreas[k - 1])) {
+          s.stateByte ^= static_cast<uint8_t>(1u << k);
+          boxChanged = true;
+        }
+      }
+      if (boxChanged) drawExtensionBoxes(o, s);
+      if (!hitTest(s.buttonArea)) continue;
+      const uint8_t remembered = s.stateByte.fetch_xor(kStopDrawn) ^ kStopDrawn;
+      drawStopButton(o, s);
+      switch (s.stopKind) {
+        case kPresetsStop:
+          touchPresetsStop(o, s);
+          break;
+        case kAppelStop:
+          touchAppelStop(o, s, remembered);
+          break;
+        default:
+          sendStopMessage(o, b, s);
+          break;
+      }
+      blk.lastTouched = i;
+      result = s.stopNumber;
+    }
+    if (result != -1) return result;
+  }
+  return -1;
+}
+
+void touchEnvoi(Organ& o) {
+  Stop& e = o.envoiButton;
+  if (hitTest(e.buttonArea)) {
+    if (e.stateByte != 0) {
+      e.stateByte = 0;
+    } else {
+      e.stateByte = 1;
+      sendAllStops(o);
+    }
+  }
+  showButton(e, e.stateByte != 0);
+}
+
+void touchRenvoi(Organ& o) {
+  if (!hitTest(o.renvoiButton.buttonArea)) return;
+  sendControlChange(kGeneralCancelValue, kGeneralCancelController, kCommandChannel);
+  flashButton(o.renvoiButton, kRenvoiFlashMs);
+  clearAllStops(o);
+  drawStopPanel(o);
+}
+
+void cancelAllStopsRemote(Organ& o) {
+  gDisplay->currentWindow = 0;
+  flashButton(o.renvoiButton, kRemoteRenvoiFlashMs);
+  clearAllStops(o);
+  sendControlChange(kGeneralCancelValue, kGeneralCancelController, kCommandChannel);
+  drawStopPanel(o);
+}
+
+void touchBlockCancels(Organ& o) {
+  if (!o.stopBlocks || !o.blockRenvoiButtons) return;
+  for (int b = 0; b < o.blockCount; ++b) {
+    if (!hitTest(o.blockRenvoiButtons[b].buttonArea)) continue;
+    flashButton(o.blockRenvoiButtons[b], kBlockCancelFlashMs);
+    // Every stop of the block is announced off, even those already off, so
+    // the receiver ends up in step whatever it had missed.
+    StopBlock& blk = o.stopBlocks[b];
+    for (int i = 0; i < blk.stopCount; ++i) {
+      blk.stops[i].stateByte = 0;
+      sendStopMessage(o, b, blk.stops[i]);
+    }
+    drawStopPanel(o);
+  }
+}
+
+void touchTBoxes(Organ& o) {
+  if (!o.stopBlocks) return;
+  for (int b = 0; b < o.blockCount; ++b) {
+    StopBlock& blk = o.stopBlocks[b];
+    for (int i = 0; i < blk.stopCount; ++i) {
+      Stop& s = blk.stops[i];
+      if (!hitTest(s.tBoxArea)) continue;
+      s.tState ^= 1;
+      drawTBox(o, s);
+      drawTBox(o, s);
+      if (s.tState != s.tStateAnnounced) {
+        if (announceable(s)) {
+          sendControlChange(s.stopNumber, controllerByte(s.stateByte, 0), kStopChannel);
+        }
+        s.tStateAnnounced = s.tState;
+      }
+    }
+  }
+}
+
+void drawTBox(Organ& o, const Stop& s) {
+  Display& d = *gDisplay;
+  d.selectFont(kPanelFont);
+  d.setTextAlign(0);
+  if (s.tState == 0) {
+    d.setTextColour(kWhite);
+    d.selectFill(kDarkSlateGrey);
+  } else if (stopOn(s)) {
+    // A set T box on a drawn stop beats with the pulse and tells the receiver
+    // the phase it shows.
+    const int phase = o.pulse ? o.pulse->phase : 0;
+    d.setTextColour(kWhite);
+    d.selectFill(phase == 0 ? kGreen : kRed);
+    if (announceable(s)) sendControlChange(s.stopNumber, controllerByte(phase, 0), kStopChannel);
+  }
+  d.fillRect(s.tBoxArea);
+  d.drawText(s.tBoxArea.left, s.tBoxArea.bottom, "T");
+}
+
+void showButton(const Stop& button, bool on) { drawImage(on ? button.onImage : button.offImage); }
+
+void flashButton(const Stop& button, int ms) {
+  showButton(button, true);
+  gDisplay->delay(ms);
+  showButton(button, false);
+}
+
+void drawStopButton(const Organ& o, const Stop& s) {
+  const BitmapImage& img = stopOn(s) ? s.onImage : s.offImage;
+  drawImage(img);
+  if (s.stopNumber == -1) return;
+  Display& d = *gDisplay;
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", s.stopNumber);
+  d.selectFont(kPanelFont);
+  d.setTextAlign(1);
+  d.setTextColour(o.buttonTextColour);
+  d.drawText(s.buttonArea.left + img.width / 2, s.buttonArea.top + img.height / 3, number);
+}
+
+void drawExtensionBoxes(const Organ& o, const Stop& s) {
+  Display& d = *gDisplay;
+  const uint8_t state = s.stateByte.load(std::memory_order_relaxed);
+  const int boxes = s.extCount < kMaxExtensions ? s.extCount : kMaxExtensions;
+  for (int k = 1; k <= boxes; ++k) {
+    const Rect& box = s.extensionAreas[k - 1];
+    const BitmapImage& img = (state >> k) & 1 ? o.extensionOnImage : o.extensionOffImage;
+    blitImageAt(img, box.left, box.top);
+    char label[4];
+    std::snprintf(label, sizeof label, "%d", k);
+    d.selectFont(kPanelFont);
+    d.setTextAlign(1);
+    d.setTextColour(o.buttonTextColour);
+    d.drawText(box.left + (box.right - box.left) / 2, box.top + 10, label);
+  }
+}
+
+void drawStopPanel(Organ& o) {
+  if (!o.stopBlocks) return;
+  Display& d = *gDisplay;
+  for (int b = 0; b < o.blockCount; ++b) {
+    const StopBlock& blk = o.stopBlocks[b];
+    d.selectFont(kPanelFont);
+    d.setTextColour(kYellow);
+    d.setTextAlign(0);
+    d.drawText(blk.originX, blk.originY - 5, blk.blockName);
+    for (int i = 0; i < blk.stopCount; ++i) {
+      drawStopButton(o, blk.stops[i]);
+      drawExtensionBoxes(o, blk.stops[i]);
+    }
+  }
+  if (!o.blockRenvoiButtons) return;
+  for (int b = 0; b < o.blockCount; ++b) {
+    const Stop& cancel = o.blockRenvoiButtons[b];
+    showButton(cancel, stopOn(cancel));
+  }
+}

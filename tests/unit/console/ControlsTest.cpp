@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "ConsoleFixture.h"
+#include "app/Steps.h"
+#include "organ/CommandBits.h"
+#include "organ/Combinations.h"
+#include "organ/Controls.h"
+
+using Messages = std::vector<std::string>;
+
+// The dispatcher runs next, previous, store, cancel in that order: posted
+// together, "next" and "store" store into the combination just reached.
+// Bits without an action stay set; every other bit is cleared.
+TEST_F(ConsoleTest, CommandWordOrderAndInertBits) {
+  build({1, 1});
+  stop(0, 0).stateByte = 1;
+  o().currentCombination = 4;
+  o().pendingCommands = kCmdStoreCurrent | kCmdNextCombination | 0x010 | 0x080 | kCmdNoAction;
+  dispatchCommands(o());
+  EXPECT_EQ(o().currentCombination, 5);
+  EXPECT_EQ(o().pendingCommands, 0x010u | 0x080u | kCmdNoAction);
+  recallCombination(o(), 4);
+  EXPECT_EQ(stop(0, 0).stateByte, 0);
+
+  // Next then previous in one pass: back where it was, both performed.
+  o().pendingCommands = kCmdNextCombination | kCmdPreviousCombination;
+  clearSent();
+  dispatchCommands(o());
+  EXPECT_EQ(o().currentCombination, 5);
+  EXPECT_EQ(sent().size(), 4u);
+
+  // The general cancel runs after the store: the stops are stored, then cleared.
+  stop(0, 0).stateByte = 1;
+  o().pendingCommands = kCmdGeneralCancel | kCmdStoreCurrent;
+  dispatchCommands(o());
+  EXPECT_EQ(stop(0, 0).stateByte, 0);
+  recallCombination(o(), 5);
+  EXPECT_EQ(stop(0, 0).stateByte, 1);
+}
+
+// TACET is announced at the press; its flash waits for the next pass.
+TEST_F(ConsoleTest, TacetSendsAtOnceAndFlashesOnTheNextPass) {
+  build({1, 1});
+  press(o().tacetOnImage.area);
+  touchTacet(o());
+  EXPECT_EQ(sent(), Messages{"BD 0C 00"});
+  EXPECT_EQ(o().pendingCommands, static_cast<uint32_t>(kCmdTacetFlash));
+  dispatchCommands(o());
+  EXPECT_EQ(o().pendingCommands, 0u);
+  EXPECT_EQ(pixelAt(590, 8), kOffColour);
+}
+
+TEST_F(ConsoleTest, SensitifSwitchesOncePerPress) {
+  build({1, 1});
+  press(o().sensitifButton.buttonArea);
+  touchSensitif(o());
+  EXPECT_STREQ(o().sensitifButton.stopName, "SENSITIF");
+  hd.display->leftDown = 0;  // a quick click, released before the pass looked
+  touchSensitif(o());
+  EXPECT_STREQ(o().sensitifButton.stopName, "CLASSIQUE");
+  EXPECT_EQ(o().sensitifState, 0);
+  EXPECT_EQ(sent(), (Messages{"9D 01 64", "9D 00 64"}));
+}
+
+TEST_F(ConsoleTest, ProgramCounterStaysWithinItsRange) {
+  build({1, 1});
+  press(o().programUpButton.area);
+  for (int i = 0; i < 40; ++i) touchProgramUp(o());
+  EXPECT_EQ(o().programNumber, 32);
+  EXPECT_EQ(o().programButton.labelText(), "CP: 32");
+  Messages s = sent();
+  ASSERT_EQ(s.size(), 32u);
+  EXPECT_EQ(s.back(), "BD 0E 20");
+
+  clearSent();
+  o().programNumber = 1;
+  press(o().programDownButton.area);
+  touchProgramDown(o());
+  touchProgramDown(o());
+  EXPECT_EQ(o().programNumber, 0);
+  EXPECT_EQ(sent(), Messages{"BD 0E 00"});
+}
+
+// Twenty steps from the bottom of the bar to its top, sent only on change.
+TEST_F(ConsoleTest, ExpressionBarSendsItsStep) {
+  build({1, 1});
+  o().expressionButton.area = Rect{600, 625, 100, 200};
+  struct Case {
+    int y;
+    Messages messages;
+  } cases[] = {
+      {199, {"BD 0D 00"}},  // the first press always acts
+      {200, {}},            // step 0 again
+      {100, {"BD 0D 14"}},
+      {150, {"BD 0D 0A"}},
+      {156, {"BD 0D 08"}},  // 44 * 20 / 100 truncates
+      {99, {}},             // above the bar
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    clearSent();
+    pressAt(610, c.y);
+    touchExpression(o());
+    EXPECT_EQ(sent(), c.messages);
+  }
+  EXPECT_EQ(o().expressionTouched, 1);
+  EXPECT_EQ(o().expressionSent, 8);
+}
+
+TEST_F(ConsoleTest, NoteOnModeInvertsTheKeys) {
+  build({1, 1});
+  o().keyboardCount = 2;
+  press(o().noteOnModeButton.area);
+  touchNoteOnMode(o());
+  EXPECT_EQ(o().noteOnInverse, 1);
+  EXPECT_EQ(o().clav64in[0].load(), 0u);
+  EXPECT_EQ(o().noteOnModeButton.labelText(), "Mode_noteon inverse");
+  touchNoteOnMode(o());
+  EXPECT_EQ(o().noteOnInverse, 0);
+  EXPECT_EQ(o().clav64in[1].load(), kAllReleased);
+  EXPECT_EQ(o().noteOnModeButton.state, 0);
+}
+
+// With period 50 and threshold 30 the light is dark for 0.30 s and green for
+// 0.20 s, period after period; it pauses while the menu is open.
+TEST_F(ConsoleTest, PulsePhasesOnTheVirtualClock) {
+  build({1, 1});
+  gPulseTiming = PulseTiming{};
+  gPulseTiming.start = 1000;
+  std::vector<int> phases;
+  for (long cs = 1000; cs < 1100; cs += 5) {
+    pulseStep(o(), cs);
+    phases.push_back(o().pulse->phase);
+  }
+  // 1000..1030 phase 0, 1035..1045 phase 1, 1050 a new period, and again.
+  EXPECT_EQ(phases, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(pixelAt(250, 430), 0x00FF00u);
+  pulseStep(o(), 1100);
+  EXPECT_EQ(pixelAt(250, 430), 0x2F4F4Fu);
+  pulseStep(o(), 1136);
+  EXPECT_EQ(pixelAt(250, 430), 0x00FF00u);
+  o().menuOpen = 1;
+  pulseStep(o(), 1150);
+  EXPECT_EQ(o().pulse->phase, 1);
+
+  // The sliders set the period and the ratio (a share of the period).
+  o().menuOpen = 0;
+  pressAt(195, 450);  // halfway along the period slider: 99 * 45 / 90
+  touchPulseSliders(o());
+  EXPECT_EQ(gPulseTiming.period, 49);
+  EXPECT_EQ(gPulseTiming.threshold, 49);
+  pressAt(245, 450);  // the ratio slider's left edge: limited to its minimum
+  touchPulseSliders(o());
+  EXPECT_EQ(o().pulse->ratioSlider.value, 1);
+  EXPECT_EQ(gPulseTiming.threshold, 0);
+}
