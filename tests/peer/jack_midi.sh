@@ -13,8 +13,10 @@ command -v jackd >/dev/null || { echo "jackd absent"; exit 77; }
 work=$(mktemp -d)
 fail() { echo "ÉCHEC : $*"; exit 1; }
 
-# A server of our own name, so that other tests' servers are left alone.
-export JACK_DEFAULT_SERVER="orgue_midi_$$"
+# A server of our own name, so that other tests' servers are left alone;
+# always the same name, as JACK reclaims a dead server's entry in its small
+# table of servers only for the same name.
+export JACK_DEFAULT_SERVER="orgue_midi_peer"
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jack=$!
 peer_pid=

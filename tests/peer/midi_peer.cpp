@@ -154,6 +154,7 @@ double percentile(std::vector<double> v, int p) {
 // (which adds the scheduling of the cycles themselves).
 int runLatency(Peer& peer, int n) {
   std::vector<double> stream, wall;
+  int lost = 0;
   Message ignored;
   while (gSentTimes.pop(ignored)) {
   }
@@ -170,8 +171,16 @@ int runLatency(Peer& peer, int n) {
       if (peer.timedOut()) return 1;
       peer.tick();
     }
+    // A message that does not come back within a second is counted as lost
+    // (a JACK client that misses its cycle on a loaded machine without
+    // real-time scheduling drops that cycle's events).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     for (bool back = false; !back;) {
       if (peer.timedOut()) return 1;
+      if (std::chrono::steady_clock::now() > giveUp) {
+        ++lost;
+        break;
+      }
       peer.tick();
       for (size_t r = seen; r < peer.received.size() && !back; ++r) {
         const Message& got = peer.received[r];
@@ -183,9 +192,9 @@ int runLatency(Peer& peer, int n) {
     }
   }
   if (stream.empty()) return 1;
-  std::printf("latency messages %zu period_us %.0f stream_median_us %.0f stream_p99_us %.0f "
+  std::printf("latency messages %zu lost %d period_us %.0f stream_median_us %.0f stream_p99_us %.0f "
               "wall_median_us %.0f wall_p99_us %.0f\n",
-              stream.size(), 1e6 * jack_get_buffer_size(gClient) / rate, percentile(stream, 50),
+              stream.size(), lost, 1e6 * jack_get_buffer_size(gClient) / rate, percentile(stream, 50),
               percentile(stream, 99), percentile(wall, 50), percentile(wall, 99));
   return 0;
 }
