@@ -3,6 +3,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <type_traits>
 
@@ -237,6 +238,9 @@ void MidiService::start(MidiApi chosen) {
 #endif
   rt->probeIn = makeClient<RtMidiIn>(rt->api, kOwnClientPrefix, nullptr);
   rt->probeOut = makeClient<RtMidiOut>(rt->api, kOwnClientPrefix, nullptr);
+  if (!rt->probeIn || !rt->probeOut)
+    std::fprintf(stderr, "orgue : pilote MIDI inaccessible (%s) : aucun périphérique MIDI\n",
+                 api == MidiApi::Jack ? "JACK" : "séquenceur ALSA");
 }
 
 void MidiService::stop() {
