@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The file chooser in a real SDL2 window under Xvfb, with real X input
+# (xdotool): a click unfolds the menu, a click on "Save Combinaison As" opens
+# the chooser, the name is typed on the real keyboard and Return confirms it;
+# then "Exit" and a click on the farewell screen end the program.
+set -u
+bin=$1; src=$2
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null || { echo "$tool absent : test ignoré"; exit 77; }
+done
+work=$(mktemp -d)
+cp -r "$src/demo" "$work/demo"
+# A first headless run creates the combination file, so that no warning box
+# waits for a click in the real window.
+"$bin" -C "$work/demo" --headless --script /dev/null 2>/dev/null
+disp=""
+for n in $(seq 121 150); do
+  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then disp=:$n; break; fi
+done
+Xvfb $disp -screen 0 2600x800x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -9 $pid 2>/dev/null
+  kill $xpid 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "ÉCHEC : $*"; [ -f "$work/err" ] && tail -5 "$work/err"; exit 1; }
+export DISPLAY=$disp
+for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$bin" -C "$work/demo" --midi sim --port none 2>"$work/err" &
+pid=$!
+win=""
+for i in $(seq 100); do
+  win=$(xdotool search --onlyvisible --name "Console d'orgue" 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "la fenêtre principale n'est pas apparue"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win")"
+# A click at a logical point: two screens of 640 x 480 across the window.
+click() {
+  xdotool mousemove --window "$win" $(($1 * WIDTH / 1280)) $(($2 * HEIGHT / 480)) click 1
+  sleep 0.5
+}
+
+click 60 10    # Menu
+click 60 90    # Save Combinaison As
+xdotool type --window "$win" --delay 50 essai
+xdotool key --window "$win" Return
+sleep 1
+[ -f "$work/demo/essai.ORG" ] || fail "essai.ORG n'a pas été écrit : $(ls "$work/demo")"
+[ "$(stat -c %s "$work/demo/essai.ORG")" -eq "$(stat -c %s "$work/demo/Options.ORG")" ] \
+  || fail "essai.ORG n'a pas la taille du fichier des combinaisons"
+
+click 60 10    # Menu
+click 60 190   # Exit
+sleep 0.5
+# The farewell screen waits for the button to be seen held down: a finger's
+# touch, not an instant click.
+xdotool mousemove --window "$win" $((300 * WIDTH / 1280)) $((300 * HEIGHT / 480)) mousedown 1
+sleep 0.3
+xdotool mouseup 1
+rc=0
+for i in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+wait $pid || rc=$?
+pid=""
+[ $rc -eq 0 ] || fail "Exit : code $rc au lieu de 0"
+echo "xvfb_chooser : sélecteur dessiné, nom tapé au clavier, fin par Exit"
