@@ -11,6 +11,7 @@ command -v jackd >/dev/null || { echo "jackd absent"; exit 77; }
 [ -x "$peer" ] || { echo "midi_peer absent"; exit 77; }
 [ -d "$src/demo" ] || { echo "orgue de démonstration absent"; exit 77; }
 work=$(mktemp -d)
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$src/tests/peer/jack.tsan.supp"
 fail() { echo "ÉCHEC : $*"; exit 1; }
 
 # A server of our own name, so that other tests' servers are left alone;
@@ -27,8 +28,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do "$peer" --name probe >/dev/null 2>&1 && break; sleep 0.1; done
-"$peer" --name probe >/dev/null 2>&1 || fail "le serveur JACK ne démarre pas : $(cat "$work/jackd.log")"
+up=
+for _ in $(seq 100); do "$peer" --name probe >/dev/null 2>&1 && { up=1; break; }; sleep 0.1; done
+[ -n "$up" ] || fail "le serveur JACK ne démarre pas : $(cat "$work/jackd.log")"
 
 cp -r "$src/demo" "$work/demo"
 sed -i 's/^MIDI_INPUTS:.*/MIDI_INPUTS:ORGUE/; s/^MIDI_OUTPUTS:.*/MIDI_OUTPUTS:ORGUE/' "$work/demo/Options.wri"
@@ -48,7 +50,7 @@ wait "$peer_pid"; peer_rc=$?; peer_pid=
 err=$(cat "$work/err")
 [ $peer_rc -eq 0 ] || fail "le pair n'a pas reçu le changement de programme (code $peer_rc) : $(cat "$work/peer.out") ; console : $err"
 grep -qxF 'C2 05' "$work/peer.rec" || fail "changement de programme absent chez le pair : $(cat "$work/peer.rec")"
-grep -qE '^[0-9]+ C2 05$' "$work/midi.log" || fail "changement de programme absent du journal : $(cat "$work/midi.log")"
+grep -qE '^[0-9]+ C2 05$' "$work/midi.log" || fail "changement de programme absent du journal : $(cat "$work/midi.log") ; console : $err"
 grep -qF 'MESSAGEBOX ***Erreur MIDI NoteOn | Canal en entrée 5 > nombre de claviers vérifiez NBCLAV 4' <<<"$err" ||
   fail "pas de boîte de canal : $err"
 [ $rc -eq 0 ] || fail "code $rc au lieu de 0 après l'erreur de canal : $err"
