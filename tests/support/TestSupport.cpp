@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 HeadlessDisplay::HeadlessDisplay(int screens, int pixelWidth, int pixelHeight) {
   ws.startScripted(false);
   display = std::make_unique<Display>(&ws);
@@ -24,7 +26,9 @@ HeadlessDisplay::~HeadlessDisplay() {
 
 std::string makeScratchDir(const std::string& name) {
   const char* base = std::getenv("ORGUE_TEST_TMP");
-  std::filesystem::path p = std::filesystem::path(base ? base : "/tmp/orgue-tests") / name;
+  // Tests run in parallel processes: each gets folders of its own.
+  std::filesystem::path p = std::filesystem::path(base ? base : "/tmp/orgue-tests") /
+                            (name + "." + std::to_string(::getpid()));
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p.string();
