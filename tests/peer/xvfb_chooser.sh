@@ -5,42 +5,9 @@
 # then "Exit" and a click on the farewell screen end the program.
 set -u
 bin=$1; src=$2
-for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null || { echo "$tool absent : test ignoré"; exit 77; }
-done
-work=$(mktemp -d)
-cp -r "$src/demo" "$work/demo"
-# A first headless run creates the combination file, so that no warning box
-# waits for a click in the real window.
-"$bin" -C "$work/demo" --headless --script /dev/null 2>/dev/null
-disp=""
-for n in $(seq 121 150); do
-  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then disp=:$n; break; fi
-done
-Xvfb $disp -screen 0 2600x800x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 $pid 2>/dev/null
-  kill $xpid 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "ÉCHEC : $*"; [ -f "$work/err" ] && tail -5 "$work/err"; exit 1; }
-export DISPLAY=$disp
-for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$bin" -C "$work/demo" --midi sim --port none 2>"$work/err" &
-pid=$!
-win=""
-for i in $(seq 100); do
-  win=$(xdotool search --onlyvisible --name "Console d'orgue" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "la fenêtre principale n'est pas apparue"
-sleep 1
+. "$src/tests/peer/xvfb_common.bash"
+xvfb_start 121
+console_start
 eval "$(xdotool getwindowgeometry --shell "$win")"
 # A click at a logical point: two screens of 640 x 480 across the window.
 click() {
