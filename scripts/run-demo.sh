@@ -14,7 +14,7 @@ fi
 echo "Pas d'affichage (DISPLAY vide) : la console tourne sans fenêtre sur l'orgue de démonstration."
 out=$PWD/build/demo-snapshot.png
 script=$(mktemp)
-printf 'wait 100\nsnapshot 0 %s\nquit\n' "$out" > "$script"
+printf 'wait 1000\nsnapshot 0 %s\nquit\n' "$out" > "$script"
 status=0
 "$bin" -C demo --headless --script "$script" || status=$?
 rm -f "$script"

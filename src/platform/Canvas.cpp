@@ -134,6 +134,7 @@ void Canvas::frameRect(int left, int top, int right, int bottom, Rgb colour) {
 
 namespace {
 void pathThrough(cairo_t* cr, const Point* p, int n) {
+  cairo_new_path(cr);
   cairo_move_to(cr, p[0].x + 0.5, p[0].y + 0.5);
   for (int i = 1; i < n; ++i) cairo_line_to(cr, p[i].x + 0.5, p[i].y + 0.5);
 }
@@ -177,6 +178,8 @@ void Canvas::ellipse(int left, int top, int right, int bottom, Rgb fill, Rgb pen
   if (!cr_ || right <= left || bottom <= top) return;
   cairo_t* cr = C(cr_);
   double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
+  // An arc joins the current point with a line: start from an empty path.
+  cairo_new_path(cr);
   cairo_save(cr);
   cairo_translate(cr, left + 0.5 + rx, top + 0.5 + ry);
   cairo_scale(cr, rx > 0 ? rx : 0.5, ry > 0 ? ry : 0.5);
@@ -208,6 +211,7 @@ void Canvas::text(int x, int y, std::string_view cp1252, const FontSpec& font, R
   cairo_move_to(cr, ox, oy);
   setColour(cr, colour);
   cairo_show_text(cr, utf8.c_str());
+  cairo_new_path(cr);
   cairo_restore(cr);
   int l = static_cast<int>(std::floor(ox + te.x_bearing)) - 2;
   int t = static_cast<int>(std::floor(oy + te.y_bearing)) - 2;

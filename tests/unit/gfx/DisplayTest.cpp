@@ -119,3 +119,21 @@ TEST(Display, CentredTextSitsOnItsBaseline) {
 }
 
 }  // namespace
+
+namespace {
+// An ellipse drawn after a text must not join the text's end with a line.
+TEST(Display, EllipseAfterTextDrawsNoStrayLine) {
+  HeadlessDisplay h(1, 640, 480);
+  Display& d = *h.display;
+  d.setTextColour(kWhite);
+  d.selectFont(10);
+  d.drawText(10, 400, "x");
+  d.selectFill(kBlue);
+  d.selectPen(kRed);
+  d.ellipse(300, 100, 20, 20);
+  int red = 0;
+  for (int x = 30; x < 270; ++x)
+    for (int y = 120; y < 400; ++y) red += h.main().pixel(x, y) == 0xFF0000u;
+  EXPECT_EQ(red, 0);
+}
+}  // namespace
