@@ -3,6 +3,7 @@
 // program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "MidiWorld.h"
@@ -142,9 +143,15 @@ TEST(MidiDevices, OpenFailuresShowTheirBoxSaveAndEndTheProgram) {
 
 TEST(MidiDevices, OutputPreparationFailureEndsTheProcessWithItsCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The dying child runs this body again in a process of its own, with
+  // scratch folders of its own: it is told the parent's in the environment.
+  constexpr const char* kFolderVariable = "ORGUE_MIDI_PREPARE_FOLDER";
+  if (!std::getenv(kFolderVariable)) setenv(kFolderVariable, makeScratchDir("midi_prepare").c_str(), 1);
+  const std::string folder = std::getenv(kFolderVariable);
   for (int result : {kMidiInvalidHandle, kMidiFailed}) {
     MidiWorld w;
-    std::string combinations = w.keepCombinations("midi_prepare_failure");
+    std::filesystem::remove(folder + "/orgue.ORG");
+    std::string combinations = w.keepCombinationsIn(folder);
     w.io->midi.sim.nextPrepareResult = result;
     const int code = result == kMidiInvalidHandle ? kExitOutputInvalidHandle : kExitOutputPrepareFailed;
     EXPECT_EXIT(w.connect(), testing::ExitedWithCode(code & 0xFF), "");

@@ -45,8 +45,9 @@ struct MidiWorld {
   }
 
   // The combination file, so that the tests can see whether it was saved.
-  std::string keepCombinations(const std::string& scratch) {
-    std::string path = makeScratchDir(scratch) + "/orgue.ORG";
+  std::string keepCombinations(const std::string& scratch) { return keepCombinationsIn(makeScratchDir(scratch)); }
+  std::string keepCombinationsIn(const std::string& dir) {
+    std::string path = dir + "/orgue.ORG";
     std::snprintf(organ->combinationFilePath, sizeof organ->combinationFilePath, "%s", path.c_str());
     organ->combinationMemory.reset(new uint8_t[1]());
     return path;
