@@ -38,7 +38,7 @@ struct ScaledFont {
 
 using FontKey = std::tuple<std::string, int, int, int, int>;
 
-// Fonts are made once per spec and kept for the whole run, as the console's
+// Fonts are made once per description and kept for the whole run, as the console's
 // own font table is.
 const ScaledFont& fontFor(const FontSpec& f) {
   static std::map<FontKey, ScaledFont> cache;
