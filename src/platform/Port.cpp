@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -106,7 +107,10 @@ void logAccess(FILE* log, char kind, PortRegister reg, uint8_t value) {
 }
 
 void record(Port& port, bool write, PortRegister reg, uint8_t value) {
-  if (port.recorded.size() < port.recordLimit) port.recorded.push_back(PortAccess{write, reg, value});
+  if (port.recorded.size() >= port.recordLimit) return;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  port.recorded.push_back(PortAccess{
+      write, reg, value, static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct PortAccess {
   bool write = false;
   PortRegister reg = PortRegister::Data;
   uint8_t value = 0;
+  uint64_t steadyNs = 0;  // when it happened (steady clock), for latency measurements
 };
 
 // What the simulated status lines read once the scripted bytes are used up:

@@ -141,7 +141,14 @@ bool WindowSystem::poll(Event& e, bool blocking) {
 }
 
 void WindowSystem::idleWait(int maxMs) {
-  if (kind == Kind::Sdl) sdlWait(sdl, maxMs);
+  if (kind == Kind::Sdl) {
+    sdlWait(sdl, maxMs);
+    return;
+  }
+  // A console without a window on real devices (--headless --real-time)
+  // must not spin a core either; on the virtual clock nothing waits.
+  if (scripted.realTime && scripted.ready.empty() && maxMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(maxMs));
 }
 
 void WindowSystem::passCompleted() {
