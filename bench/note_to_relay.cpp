@@ -77,6 +77,7 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
   DemoConsole c;
   std::mt19937 random(1);
   std::vector<double> latencies;
+  std::vector<double> passes;  // one pass with its idle wait
   for (auto _ : state) {
     // One pass with the key up gives the bytes every pass writes.
     gPort.recorded.clear();
@@ -96,7 +97,9 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     uint64_t out = 0;
     size_t scanned = 0;
     while (out == 0) {
+      const uint64_t start = steadyNs();
       mainLoopPass(*c.organ);
+      passes.push_back((steadyNs() - start) / 1e3);
       const auto& w = gPort.recorded;
       for (; scanned < w.size() && out == 0; ++scanned)
         if (perPass > 0 && w[scanned].value != baseline[scanned % perPass] && w[scanned].steadyNs >= arrived)
@@ -116,6 +119,11 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     state.counters["p50_us"] = latencies[latencies.size() / 2];
     state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
     state.counters["max_us"] = latencies.back();
+  }
+  std::sort(passes.begin(), passes.end());
+  if (!passes.empty()) {
+    state.counters["pass_p50_us"] = passes[passes.size() / 2];
+    state.counters["pass_p99_us"] = passes[passes.size() * 99 / 100];
   }
 }
 BENCHMARK(BM_NoteOnToRelayByte)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
