@@ -10,10 +10,12 @@
 
 namespace platform {
 
+// The console draws into its own memory surface; a window shows it through
+// its SDL window surface, updating only the changed rectangle (no GPU
+// renderer: on a machine without one, a software GL would redraw the whole
+// window for every changed pixel).
 struct SdlWindow {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   int surfaceW = 0, surfaceH = 0;
   bool fullUpload = true;
 };
@@ -164,6 +166,9 @@ bool translate(SdlBackend* b, const SDL_Event& ev, Event& e) {
 SdlBackend* sdlStart(std::string* why) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Window surfaces go straight to the display server (shared memory on
+  // X11) rather than through a GL renderer, software or not.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     if (why) *why = SDL_GetError();
     return nullptr;
@@ -174,8 +179,6 @@ SdlBackend* sdlStart(std::string* why) {
 
 void sdlShutdown(SdlBackend* b) {
   for (SdlWindow& w : b->win) {
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
   }
   delete b;
@@ -195,17 +198,12 @@ bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, 
   }
   sw.window = SDL_CreateWindow(titleUtf8.c_str(), x, y, ww, wh, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!sw.window) return false;
-  sw.renderer = SDL_CreateRenderer(sw.window, -1, 0);
-  if (!sw.renderer) sw.renderer = SDL_CreateRenderer(sw.window, -1, SDL_RENDERER_SOFTWARE);
   sdlSurfaceResized(b, n, w, h);
-  return sw.renderer != nullptr;
+  return true;
 }
 
 void sdlSurfaceResized(SdlBackend* b, int n, int w, int h) {
   SdlWindow& sw = b->win[n];
-  if (!sw.renderer) return;
-  if (sw.texture) SDL_DestroyTexture(sw.texture);
-  sw.texture = SDL_CreateTexture(sw.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
   sw.surfaceW = w;
   sw.surfaceH = h;
   sw.fullUpload = true;
@@ -276,16 +274,29 @@ void sdlPresent(SdlBackend* b, WindowSystem& ws) {
   for (int n = 0; n < kMaxWindows; ++n) {
     SdlWindow& sw = b->win[n];
     Canvas& c = ws.canvas[n];
-    if (!sw.texture || !c.valid()) continue;
+    if (!sw.window || !c.valid() || !ws.visible[n]) continue;
     if (!sw.fullUpload && c.damage.empty()) continue;
-    SDL_Rect r{0, 0, c.width(), c.height()};
-    if (!sw.fullUpload) r = SDL_Rect{c.damage.left, c.damage.top, c.damage.right - c.damage.left,
-                                     c.damage.bottom - c.damage.top};
-    const unsigned char* px = c.data() + static_cast<size_t>(r.y) * c.stride() + r.x * 4;
-    SDL_UpdateTexture(sw.texture, &r, px, c.stride());
-    SDL_RenderClear(sw.renderer);
-    SDL_RenderCopy(sw.renderer, sw.texture, nullptr, nullptr);
-    SDL_RenderPresent(sw.renderer);
+    SDL_Surface* dst = SDL_GetWindowSurface(sw.window);
+    if (!dst) continue;
+    // The memory surface as an SDL surface, without a copy.
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(c.data()), c.width(), c.height(), 32, c.stride(),
+        SDL_PIXELFORMAT_RGB888);
+    if (!src) continue;
+    if (dst->w == c.width() && dst->h == c.height()) {
+      SDL_Rect r{0, 0, c.width(), c.height()};
+      if (!sw.fullUpload)
+        r = SDL_Rect{c.damage.left, c.damage.top, c.damage.right - c.damage.left,
+                     c.damage.bottom - c.damage.top};
+      SDL_Rect to = r;
+      SDL_BlitSurface(src, &r, dst, &to);
+      SDL_UpdateWindowSurfaceRects(sw.window, &r, 1);
+    } else {
+      // The window is smaller or larger than the surface: show it scaled.
+      SDL_BlitScaled(src, nullptr, dst, nullptr);
+      SDL_UpdateWindowSurface(sw.window);
+    }
+    SDL_FreeSurface(src);
     c.damage.clear();
     sw.fullUpload = false;
   }
