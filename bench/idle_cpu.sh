@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CPU taken by the console in a real window (Xvfb), idle and under a busy
 # stream of pointer events. Usage: bench/idle_cpu.sh BUILD/orgue [seconds]
-set -eu
+set -u
 bin=$(realpath "$1"); secs=${2:-5}
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -10,7 +10,9 @@ cp -r "$src/demo" "$work/demo"
 disp=:97
 Xvfb $disp -screen 0 2600x800x24 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
-trap 'kill $pid $xpid 2>/dev/null; rm -rf "$work"' EXIT
+pid=""
+# The console first (it saves and ends), then its display server.
+trap '[ -n "$pid" ] && { kill $pid; wait $pid; } 2>/dev/null; kill $xpid 2>/dev/null; rm -rf "$work"; true' EXIT
 export DISPLAY=$disp
 sleep 1
 "$bin" -C "$work/demo" --midi sim --port none 2>/dev/null &

@@ -13,6 +13,8 @@
 #include "app/Script.h"
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
+#include "organ/CombinationFile.h"
+#include "organ/Organ.h"
 #include "platform/Windows.h"
 
 namespace {
@@ -29,6 +31,14 @@ void usage() {
       "  --port-log FICHIER    journal des accès au port\n"
       "  --real-time           horloge réelle en --headless\n"
       "  --help                cette aide");
+}
+
+// A library that ends the process with exit() (Xlib does when the display
+// server goes away) must not lose the organist's combinations, nor run the
+// window system's teardown on a dead connection, which never returns.
+void onLibraryExit() {
+  if (gOrgan) saveCombinationFile(*gOrgan);
+  endProcess(1);
 }
 
 }  // namespace
@@ -100,5 +110,6 @@ int main(int argc, char** argv) {
     if (!opt.scriptPath.empty() && !loadScript(opt.scriptPath, launchDir)) return 2;
     runScriptPreamble();
   }
+  std::atexit(onLibraryExit);
   endProcess(runConsole());
 }

@@ -29,11 +29,16 @@ click 60 190   # Exit
 sleep 0.5
 # The farewell screen waits for the button to be seen held down: a finger's
 # touch, not an instant click.
-xdotool mousemove --window "$win" $((300 * WIDTH / 1280)) $((300 * HEIGHT / 480)) mousedown 1
-sleep 0.3
-xdotool mouseup 1
+# A slow (sanitized) build may still be drawing it: touch again if needed.
+for touch in 1 2 3; do
+  xdotool mousemove --window "$win" $((300 * WIDTH / 1280)) $((300 * HEIGHT / 480)) mousedown 1
+  sleep 0.5
+  xdotool mouseup 1
+  for i in $(seq 30); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null || break
+done
+kill -0 $pid 2>/dev/null && fail "l'écran d'adieu n'a pas pris le toucher"
 rc=0
-for i in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 wait $pid || rc=$?
 pid=""
 [ $rc -eq 0 ] || fail "Exit : code $rc au lieu de 0"
