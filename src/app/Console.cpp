@@ -96,13 +96,13 @@ int keyboardCommandStep(Organ& o) {
       if (m == 0) {
         d.currentWindow = 1;
         d.openWindow(1, "CLAVIERS VIRTUELS", 0, 200, 450, 37 * o.keyboardCount + 87, kGreen);
-        o.activeScreen = 5;
+        o.activeScreen = kScreenVirtualKeyboards;
         d.showWindow(0, platform::ShowMode::Maximised);
         d.showWindow(1, platform::ShowMode::Normal);
         d.redrawRequest = 1;
       } else {
         d.currentWindow = 0;
-        o.activeScreen = 1;
+        o.activeScreen = kScreenPanel;
         o.panelActive = 1;
         d.redrawRequest = 3;
         d.showWindow(1, platform::ShowMode::Hidden);
@@ -116,18 +116,18 @@ int keyboardCommandStep(Organ& o) {
         d.openWindow(5, "REGISTRES REELS", 0, 100, 640, 200, kDarkSlateGrey);
         d.showWindow(0, platform::ShowMode::Maximised);
         d.showWindow(5, platform::ShowMode::Normal);
-        o.activeScreen = 2;
+        o.activeScreen = kScreenRanks;
         d.currentWindow = 0;
       } else {
         d.showWindow(0, platform::ShowMode::Maximised);
         d.showWindow(5, platform::ShowMode::Hidden);
-        o.activeScreen = 1;
+        o.activeScreen = kScreenPanel;
       }
       d.redrawRequest = 1;
       break;
     }
     case kKeyS:
-      o.activeScreen = 1;
+      o.activeScreen = kScreenPanel;
       o.ranksWindowShown = 0;
       o.virtualKeyboardMode = 0;
       o.keyboardModeButton.setLabel(W("Clavier Réel"));

@@ -34,7 +34,7 @@ void backToPanel(Display& d) {
   d.redrawRequest = 3;
   d.showWindow(0, ShowMode::Maximised);
   if (Organ* o = gOrgan) {
-    o->activeScreen = 1;
+    o->activeScreen = kScreenPanel;
     o->panelActive = 1;
     o->numberEntryActive = 0;
   }
@@ -76,7 +76,7 @@ void onClose(Display& d, int n) {
     case 1:
       d.panelRedraw = 1;
       if (o) {
-        o->activeScreen = 1;
+        o->activeScreen = kScreenPanel;
         o->panelActive = 1;
         o->virtualKeyboardMode = 0;
         o->numberEntryActive = 0;
@@ -111,7 +111,7 @@ void onMove(Display& d, const Event& e) {
   Organ* o = gOrgan;
   switch (e.window) {
     case 1:
-      if (o) o->activeScreen = 5;
+      if (o) o->activeScreen = kScreenVirtualKeyboards;
       break;
     case 2:
       if (d.leftDown == 1) {
@@ -124,12 +124,12 @@ void onMove(Display& d, const Event& e) {
       if (d.leftDown == 1) {
         recordPosition(d, e);
         d.redrawRequest = 1;
-        if (o) o->activeScreen = o->activeScreen | 32;
+        if (o) o->activeScreen = o->activeScreen | kScreenNameKeyboardDragged;
         d.showWindow(3, ShowMode::Normal);
       }
       break;
     case 5: case 7:
-      if (o) o->activeScreen = 2;
+      if (o) o->activeScreen = kScreenRanks;
       break;
     default:
       break;

@@ -36,7 +36,6 @@ struct HandlerScope {
   }
 };
 
-constexpr uint8_t kKeysScreen = 5;   // activeScreen: the keyboards view
 
 void requestRedraw() {
   if (gDisplay) gDisplay->redrawRequest.store(1, std::memory_order_relaxed);
@@ -143,7 +142,7 @@ void noteOffReceived(MidiIo& io, Organ& o, int note, int, int channel) {
   }
   setKey(o, channel, note, false);
   requestRedraw();
-  o.activeScreen.store(kKeysScreen, std::memory_order_relaxed);
+  o.activeScreen.store(kScreenVirtualKeyboards, std::memory_order_relaxed);
 }
 
 void controlChangeReceived(MidiIo& io, Organ& o, int number, int value, int channel) {

@@ -89,7 +89,7 @@ void closeNumberKeypad(Organ& o) {
   o.numberEntryActive = 0;
   o.panelActive = 1;
   o.virtualKeyboardMode = 0;
-  o.activeScreen = 1;
+  o.activeScreen = kScreenPanel;
   d.showWindow(kKeypadWindow, ShowMode::Hidden);
   d.showWindow(0, ShowMode::Maximised);
 }
@@ -124,7 +124,7 @@ void openNumberKeypad(Organ& o) {
   d.showWindow(kKeypadWindow, ShowMode::Normal);
   o.numberEntryActive = 1;
   o.panelActive = 0;
-  o.activeScreen = 3;
+  o.activeScreen = kScreenKeypad;
   const int window = d.currentWindow;
   d.currentWindow = kKeypadWindow;
   drawNumberKeypad(o);
@@ -174,7 +174,7 @@ void openNameKeyboard(Organ& o) {
   d.currentWindow = kNameKeyboardWindow;
   drawNameKeyboard(o);
   d.currentWindow = window;
-  o.activeScreen = 4;
+  o.activeScreen = kScreenNameKeyboard;
   d.redrawRequest = 1;
 }
 
@@ -211,7 +211,7 @@ void nameKeyboardPress(Organ& o) {
     d.showWindow(kNameKeyboardWindow, ShowMode::Hidden);
     o.nameEntryActive = 0;
     o.panelActive = 1;
-    o.activeScreen = 1;
+    o.activeScreen = kScreenPanel;
     d.redrawRequest = 3;
   } else if (std::strcmp(caption, "MAJ") == 0) {
     grid.shifted = capitals ? 0 : 1;

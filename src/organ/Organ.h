@@ -23,6 +23,16 @@ constexpr int kDeviceButtons = 16;
 constexpr int kMenuButtons = 10;
 constexpr uint64_t kAllReleased = ~uint64_t{0};  // key masks are active-low
 
+// What a redraw shows (Organ::activeScreen).
+enum ActiveScreen : int {
+  kScreenPanel = 1,
+  kScreenRanks = 2,
+  kScreenKeypad = 3,
+  kScreenNameKeyboard = 4,
+  kScreenVirtualKeyboards = 5,
+  kScreenNameKeyboardDragged = 32,  // or-ed in while a finger drags on the name keyboard
+};
+
 // outputFlags bits (OUTPUTDB25).
 enum OutputFlag : uint8_t {
   kDriveRelayCards = 1,

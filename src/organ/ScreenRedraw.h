@@ -2,16 +2,7 @@
 // Display's refresh: handlers only leave requests (panelRedraw,
 // redrawRequest) and the screen named by activeScreen is drawn here.
 #pragma once
-struct Organ;
-
-// activeScreen values.
-enum ActiveScreen : int {
-  kScreenPanel = 1,
-  kScreenRanks = 2,
-  kScreenKeypad = 3,
-  kScreenNameKeyboard = 4,
-  kScreenVirtualKeyboards = 5,
-};
+#include "organ/Organ.h"
 
 // Every control of the stop panel, in window 0.
 void fullPanelRedraw(Organ& organ);
