@@ -12,14 +12,15 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 # A click at a logical point: two screens of 640 x 480 across the window.
 click() {
   xdotool mousemove --window "$win" $(($1 * WIDTH / 1280)) $(($2 * HEIGHT / 480)) click 1
-  sleep 0.5
+  sleep 1  # a sanitized build under a loaded machine needs the time to draw
 }
 
 click 60 10    # Menu
 click 60 90    # Save Combinaison As
 xdotool type --window "$win" --delay 50 essai
 xdotool key --window "$win" Return
-sleep 1
+for i in $(seq 100); do [ -f "$work/demo/essai.ORG" ] && break; sleep 0.1; done
+sleep 0.2
 [ -f "$work/demo/essai.ORG" ] || fail "essai.ORG n'a pas été écrit : $(ls "$work/demo")"
 [ "$(stat -c %s "$work/demo/essai.ORG")" -eq "$(stat -c %s "$work/demo/Options.ORG")" ] \
   || fail "essai.ORG n'a pas la taille du fichier des combinaisons"
