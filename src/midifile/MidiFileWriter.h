@@ -19,6 +19,8 @@ struct MidiFileWriter {
   // chunk so far (its length once the track is complete).
   std::FILE* output = nullptr;
   uint32_t bytesInTrack = 0;
+  // Set by writeMidiFile when a track length could not be patched.
+  bool repositionFailed = false;
 
   // Event writers for a track writer; every byte goes through putByte.
   void putByte(uint8_t byte);
@@ -37,11 +39,15 @@ struct MidiFileWriter {
   void putEndOfTrack();
 };
 
-// Writes the whole file at output's current position. Problems go to the
-// error hook and writing goes on, except after a failed repositioning: the
-// length of that track cannot be patched, so nothing more is written and the
-// output ends with the last chunk whose length is true. The caller opens
-// output for binary writing and closes it.
+// Writes the whole file at output's current position. A missing track writer
+// is reported to the error hook and writing goes on (each track chunk then
+// holds only its end of track). A failed repositioning is reported too, sets
+// repositionFailed and ends the writing: on an output that cannot tell its
+// position (a pipe) the track chunk is not begun, so what was written is a
+// true prefix of the file; when going back fails on a regular file (a write
+// error), the output is damaged and the caller must discard it, which
+// writeMidiFileAtomically does. The caller opens output for binary writing
+// and closes it.
 void writeMidiFile(MidiFileWriter& writer, uint16_t format, uint16_t tracks, uint16_t division,
                    std::FILE* output);
 
