@@ -139,7 +139,7 @@ const Case kCases[] = {
      "header 0 1 96\ntrackstart 0\nnoteon 0 0 60 144\nnoteon 0 0 60 64\ntrackend 0\nresult 0\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Bytes, ReaderCases, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(MidiFileBytes, ReaderCases, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 TEST(MidiFileReader, CallbackStopsTheReaderAtOnce) {
