@@ -169,6 +169,14 @@ TEST(MidiFileReader, AbsentEntriesGoOnAndSequenceNumberIsPrinted) {
   std::fclose(f);
 }
 
+// A text event announcing 2^28 - 1 bytes, and the bytes keep coming: the data
+// buffer grows a step at a time until the allocator refuses under a limit of
+// the address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+TEST(MidiFileReader, NoMemoryForTheDataBuffer) {
+  GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory do not mix";
+}
+#else
 // An endless stream: the given bytes, then zeros for ever.
 struct Endless {
   std::string head;
@@ -183,13 +191,7 @@ ssize_t endlessRead(void* cookie, char* buf, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-// A text event announcing 2^28 - 1 bytes, and the bytes keep coming: the data
-// buffer grows a step at a time until the allocator refuses under a limit of
-// the address space.
 TEST(MidiFileReader, NoMemoryForTheDataBuffer) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory do not mix";
-#else
   Endless endless{header(0, 1) + "MTrk" + be32(0xFFFFFFF0) + bytes("00 FF 01 FF FF FF 7F")};
   EXPECT_EXIT(
       {
@@ -207,8 +209,8 @@ TEST(MidiFileReader, NoMemoryForTheDataBuffer) {
         std::exit(readMidiFile(&log, f, 0, EventLog::callbacks()));
       },
       testing::ExitedWithCode(kMidiFileNoMemory), "");
-#endif
 }
+#endif
 
 // What the reader found in a whole file, in the terms an independent reader
 // can count.
