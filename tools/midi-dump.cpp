@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   int16_t packets = 0;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--packets") == 0 && !path) {
+    if (std::strcmp(argv[i], "--packets") == 0) {
       packets = 1;
     } else if (!path && (argv[i][0] != '-' || std::strcmp(argv[i], "-") == 0)) {
       path = argv[i];
