@@ -5,8 +5,6 @@
 // the loop's cycle, as a played note does.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +18,7 @@
 #include "midi/MidiInput.h"
 #include "midi/MidiIo.h"
 #include "organ/Organ.h"
+#include "platform/Files.h"
 #include "platform/Port.h"
 #include "support/TestSupport.h"
 
@@ -45,7 +44,7 @@ struct DemoConsole {
     std::string dir = makeScratchDir("note_to_relay");
     std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/demo", dir,
                           std::filesystem::copy_options::recursive);
-    if (chdir(dir.c_str()) != 0) std::abort();
+    if (!platform::enterFolder(dir)) std::abort();
     hd.ws.scripted.realTime = true;
     hd.ws.scripted.feed = [] { return true; };  // no script: the console runs on
     gMidiIo = io.get();

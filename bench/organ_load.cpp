@@ -5,12 +5,9 @@
 // picture files' I/O and decoding. Also the whole loading sequence and the
 // save of its combination file (fsync included).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "config/OrganFile.h"
 #include "organ/CombinationFile.h"
 #include "organ/Organ.h"
+#include "platform/Files.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -45,8 +43,7 @@ void writeBmp(const std::string& path, int width, int height) {
   put32(pixels);
   for (int i = 0; i < 4; ++i) put32(0);
   b.resize(b.size() + pixels, 0x60);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                               static_cast<std::streamsize>(b.size()));
+  writeText(path, std::string(b.begin(), b.end()));
 }
 
 std::string largeOrgan() {
@@ -97,8 +94,7 @@ struct OrganDir {
   std::string previous;
 
   OrganDir(const std::string& name, int stopW, int stopH, int buttonW, int buttonH) {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd)) previous = cwd;
+    previous = platform::currentFolder();
     const std::string dir = makeScratchDir(name);
     std::filesystem::create_directories(dir + "/boutons");
     for (const char* f : {"jeu_on", "jeu_of"}) writeBmp(dir + "/boutons/" + f + ".bmp", stopW, stopH);
@@ -108,12 +104,11 @@ struct OrganDir {
                           "parchemin_fleche_on", "parchemin_fleche_off"})
       writeBmp(dir + "/boutons/" + f + ".bmp", buttonW, buttonH);
     writeBmp(dir + "/fond.bmp", stopW * 8, stopH * 8);
-    std::ofstream(dir + "/orgue.wri", std::ios::binary) << largeOrgan();
-    if (chdir(dir.c_str()) != 0) previous.clear();
+    writeText(dir + "/orgue.wri", largeOrgan());
+    if (!platform::enterFolder(dir)) previous.clear();
   }
   ~OrganDir() {
-    if (!previous.empty() && chdir(previous.c_str()) != 0) {
-    }
+    if (!previous.empty()) platform::enterFolder(previous);
   }
 };
 

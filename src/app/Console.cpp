@@ -37,11 +37,6 @@ void redrawScreens() {
   if (gOrgan) screenRedraw(*gOrgan);
 }
 
-void copyPath(char* dst, size_t cap, const char* src) {
-  std::strncpy(dst, src, cap - 1);
-  dst[cap - 1] = '\0';
-}
-
 // Offers a consumed press to the handlers of the window that recorded it.
 int pointerDispatch(Organ& o) {
   Display& d = *gDisplay;
@@ -207,7 +202,7 @@ int runCycle(Organ& o, const char* path) {
 
 int runConsole() {
   Display& d = *gDisplay;
-  copyPath(gStartPath, sizeof gStartPath, "Options.wri");
+  platform::copyBounded(gStartPath, "Options.wri");
   readOptionsFile(d);
   gOnMainWindowClosed = saveOnClose;
   gScreenRedraw = redrawScreens;
@@ -221,10 +216,10 @@ int runConsole() {
     gOrgan = nullptr;
     organ = std::make_unique<Organ>();
     gOrgan = organ.get();
-    copyPath(organ->organFilePath, sizeof organ->organFilePath, gStartPath);
+    platform::copyBounded(organ->organFilePath, gStartPath);
     int r = runCycle(*organ, gStartPath);
     if (r != kCycleRestart) break;
-    copyPath(gStartPath, sizeof gStartPath, organ->organFilePath);
+    platform::copyBounded(gStartPath, organ->organFilePath);
   }
   // The last organ stays: the process ends with it.
   organ.release();

@@ -69,12 +69,6 @@ std::string fileNameOf(const char* path) {
   return name;
 }
 
-void copyText(char* dst, size_t cap, const std::string& src) {
-  size_t n = std::min(src.size(), cap - 1);
-  std::memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
-
 void fold(Organ& o) {
   o.menuOpen = 0;
   gDisplay->currentWindow = 0;
@@ -100,7 +94,7 @@ Outcome openOrganFile(Organ& o) {
     showMessageBox(W("Chemin du fichier trop long (255 caractères au plus)"), "Open ODF Orgue");
     return kNotHandled;
   }
-  copyText(o.organFilePath, sizeof o.organFilePath, path);
+  platform::copyBounded(o.organFilePath, path);
   return kRestart;
 }
 
@@ -110,14 +104,14 @@ Outcome openCombinationFile(Organ& o) {
   int r = chooseOpenFile(path, kCombinationFilter);
   if (path[0] == '\0') return kHandled;  // cancelled: the menu stays open
   if (r != kChooserChosen) return std::nullopt;
-  copyText(o.combinationFilePath, sizeof o.combinationFilePath, path);
+  platform::copyBounded(o.combinationFilePath, path);
   loadCombinationFile(o);
   o.currentCombination = 0;
   recallCombination(o, 0);
   // From now on the file is known by its bare name, in the folder the
   // chooser moved to.
   std::string name = fileNameOf(path);
-  copyText(o.combinationFilePath, sizeof o.combinationFilePath, name);
+  platform::copyBounded(o.combinationFilePath, name);
   o.combinationFileButton.setLabel(name);
   o.combinationNameButton.setLabel(std::string_view(o.combinationNameText,
                                                     strnlen(o.combinationNameText, kCombinationNameSize)));
@@ -135,7 +129,7 @@ Outcome saveCombinationFileAs(Organ& o) {
   storeCombination(o, o.currentCombination);
   std::string name = fileNameOf(path);
   if (name.find('.') == std::string::npos) name += kOrgExtension;
-  copyText(o.combinationFilePath, sizeof o.combinationFilePath, name);
+  platform::copyBounded(o.combinationFilePath, name);
   saveCombinationFile(o);
   o.menuOpen = 0;
   o.combinationFileButton.setLabel(name);

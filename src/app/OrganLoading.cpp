@@ -16,6 +16,7 @@
 #include "organ/CombinationFile.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -51,12 +52,6 @@ size_t fileNameStart(const std::string& path) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
-void copyText(char* dst, size_t capacity, const std::string& src) {
-  size_t n = std::min(src.size(), capacity - 1);
-  std::memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
-
 void labelButton(Button& b, const Rect& area, const char* label, int align) {
   b.area = area;
   b.setLabel(label);
@@ -90,7 +85,7 @@ void layoutNumericKeypad(Organ& o) {
   Rect origin{5, 5, 5, 0};
   layoutStopBlock(k, 12, buttonPicture(kKeyOn), buttonPicture(kKeyOff), origin, kKeyFont, 7, 4);
   for (int i = 0; i < 10; ++i) {
-    std::snprintf(k.stops[i].stopName, sizeof k.stops[i].stopName, "%s", kKeypadDigits[i]);
+    platform::copyBounded(k.stops[i].stopName, kKeypadDigits[i]);
     captionKey(k.stops[i], kKeypadDigits[i]);
     k.stops[i].onImage.colour = kBlack;
   }
@@ -160,8 +155,8 @@ void loadOrgan(Organ& o, const char* path) {
   labelButton(o.programUpButton, Rect{530, 550, 460, 480}, "+", kAlignLeft);
   labelButton(o.programDownButton, Rect{470, 490, 460, 480}, "-", kAlignLeft);
 
-  copyText(o.organFilePath, sizeof o.organFilePath, path);
-  copyText(o.combinationFilePath, sizeof o.combinationFilePath, combinationPathFor(o.organFilePath));
+  platform::copyBounded(o.organFilePath, path);
+  platform::copyBounded(o.combinationFilePath, combinationPathFor(o.organFilePath));
   labelButton(o.combinationFileButton, Rect{300, 400, 460, 480},
               combinationLabelFor(o.organFilePath).c_str(), kAlignLeft);
 

@@ -1,7 +1,5 @@
 #include "app/PortDriver.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +10,7 @@
 #include "app/Steps.h"
 #include "organ/Organ.h"
 #include "platform/Port.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ bool openPortDriver() {
     case PortChoice::Auto:
       if (platform::openPort(gPort, platform::PortBackend::Ppdev, base, &why)) return true;
       // Without ppdev, root may still reach the registers directly.
-      return geteuid() == 0 && platform::openPort(gPort, platform::PortBackend::IoPorts, base, &why);
+      return platform::runningAsRoot() && platform::openPort(gPort, platform::PortBackend::IoPorts, base, &why);
   }
   return false;
 }

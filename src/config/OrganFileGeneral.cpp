@@ -1,7 +1,5 @@
 // The head of the organ description file: ports, MIDI device names, screens,
 // keyboards, the output flags, and the output ranks wired to relay cards.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -37,11 +35,6 @@ uint8_t cardTypeOf(const char* word) {
   return kCardNone;
 }
 
-bool isExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 void launchSampler() {
@@ -50,7 +43,7 @@ void launchSampler() {
   const char* candidates[] = {"GrandOrgue/bin/GrandOrgue.exe", "GrandOrgue/bin/GrandOrgue"};
   for (const char* c : candidates) {
     std::string p = platform::resolvePath(c);
-    if (isExecutableFile(p)) {
+    if (platform::isExecutableFile(p)) {
       platform::spawnDetached({p});
       return;
     }

@@ -32,9 +32,7 @@ uint16_t le16(const std::vector<uint8_t>& f, size_t at) {
 }  // namespace
 
 void BitmapImage::setCaption(const std::string& text) {
-  size_t n = std::min(text.size(), sizeof caption - 1);
-  std::memcpy(caption, text.data(), n);
-  caption[n] = '\0';
+  platform::copyBounded(caption, text);
 }
 
 bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {

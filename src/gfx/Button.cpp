@@ -14,15 +14,11 @@ Rect gConfirmBox, gCancelField, gOkField;
 }  // namespace
 
 void Button::setLabel(std::string_view text) {
-  size_t n = std::min(text.size(), static_cast<size_t>(kLabelCapacity - 1));
-  std::memcpy(label.get(), text.data(), n);
-  label[n] = '\0';
+  platform::copyBounded(label.get(), kLabelCapacity, text);
 }
 
 void Button::setName(std::string_view text) {
-  size_t n = std::min(text.size(), sizeof name - 1);
-  std::memcpy(name, text.data(), n);
-  name[n] = '\0';
+  platform::copyBounded(name, text);
 }
 
 void drawButtonBody(const Button& b) {

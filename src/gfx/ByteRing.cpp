@@ -1,16 +1,16 @@
 #include "gfx/ByteRing.h"
 
-ByteRing::ByteRing(int capacity) : data(new uint8_t[capacity > 1 ? capacity : 2]()), size(capacity > 1 ? capacity : 2) {}
+ByteRing::ByteRing(int capacity)
+    : limit(static_cast<unsigned>((capacity > 1 ? (capacity < kMaxCapacity ? capacity : kMaxCapacity) : 2) - 1)) {}
 
 void ByteRing::put(uint8_t b) {
-  data[writePos] = b;
-  if (++writePos == size) writePos = 0;
   // Full: the oldest byte gives way, never the new one.
-  if (writePos == readPos) get();
+  if (ring.count() >= limit) get();
+  ring.put(b);
 }
 
 uint8_t ByteRing::get() {
-  uint8_t b = data[readPos];
-  if (++readPos == size) readPos = 0;
+  uint8_t b = 0;
+  ring.take(b);
   return b;
 }

@@ -3,9 +3,6 @@
 // the main window act on it, keys type into it, and the console's own steps
 // (stop panel, combination wheel, typed commands) wait until it closes, as
 // they would behind a desktop dialog.
-#include <unistd.h>
-
-#include <climits>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include "gfx/Display.h"
 #include "gfx/FileChooser.h"
 #include "organ/Organ.h"
+#include "platform/Files.h"
 #include "platform/Windows.h"
 
 namespace fs = std::filesystem;
@@ -31,11 +29,6 @@ struct ChooserAnswer {
 std::deque<ChooserAnswer> gAnswers;
 bool gChooserOpen = false;
 
-std::string currentFolder() {
-  char buf[PATH_MAX];
-  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
-}
-
 // Typed keys that reached the key ring while the chooser had the keyboard
 // were the chooser's, not console commands.
 void dropTypedKeys(Display& d) {
@@ -48,7 +41,7 @@ ChooserAction resolveAnswer(const ChooserAnswer& a, bool saving, std::string& pa
   if (a.cancel) return ChooserAction::Cancelled;
   if (a.path.empty()) return saving ? ChooserAction::EmptyName : ChooserAction::Cancelled;
   fs::path p(a.path);
-  if (p.is_relative()) p = fs::path(currentFolder()) / p;
+  if (p.is_relative()) p = fs::path(platform::currentFolder()) / p;
   p = p.lexically_normal();
   std::string full = p.string();
   Display& d = *gDisplay;
@@ -68,7 +61,7 @@ ChooserAction resolveAnswer(const ChooserAnswer& a, bool saving, std::string& pa
 ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
   Display& d = *gDisplay;
   FileChooser c;
-  c.open(saving, filters, currentFolder());
+  c.open(saving, filters, platform::currentFolder());
   dropTypedKeys(d);
   c.draw();
   gChooserOpen = true;
@@ -150,7 +143,7 @@ int runChooser(char* dest, const char* filters, bool saving) {
       std::memcpy(dest, path.c_str(), path.size() + 1);
       // As the desktop dialogs do, the current folder follows the choice.
       std::string folder = fs::path(path).parent_path().string();
-      if (!folder.empty() && chdir(folder.c_str()) != 0) d.ws->log("CHOOSER cannot enter " + folder);
+      if (!folder.empty() && !platform::enterFolder(folder)) d.ws->log("CHOOSER cannot enter " + folder);
       d.ws->log(std::string("CHOOSER ") + mode + " " + path);
       return kChooserChosen;
     }

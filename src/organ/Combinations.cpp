@@ -10,6 +10,7 @@
 #include "gfx/Display.h"
 #include "organ/Organ.h"
 #include "organ/StopPanel.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ void recallCombination(Organ& o, int n) {
     const uint8_t* stored = o.combination(n, b);
     for (int i = 0; i < blk.stopCount; ++i) blk.stops[i].stateByte = stored[i];
   }
-  std::memcpy(o.combinationNameText, o.combinationNames[n], kCombinationNameSize);
-  o.combinationNameText[kCombinationNameSize] = '\0';
+  platform::copyBounded(o.combinationNameText, o.combinationNames[n]);
   o.combinationNameButton.setLabel(o.combinationNameText);
 }
 
@@ -75,8 +75,7 @@ void storeCombination(Organ& o, int n) {
     uint8_t* stored = o.combination(n, b);
     for (int i = 0; i < blk.stopCount; ++i) stored[i] = blk.stops[i].stateByte;
   }
-  std::strncpy(o.combinationNames[n], o.combinationNameText, kCombinationNameSize - 1);
-  o.combinationNames[n][kCombinationNameSize - 1] = '\0';
+  platform::copyBounded(o.combinationNames[n], o.combinationNameText);
 }
 
 void appelPass(Organ& o, int on) {

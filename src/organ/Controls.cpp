@@ -57,7 +57,7 @@ void touchSensitif(Organ& o) {
   if (!hitTest(s.buttonArea)) return;
   const uint8_t state = s.stateByte.fetch_xor(kStopDrawn) ^ kStopDrawn;
   const char* word = state ? "SENSITIF" : "CLASSIQUE";
-  std::snprintf(s.stopName, sizeof s.stopName, "%s", word);
+  platform::copyBounded(s.stopName, word);
   s.onImage.setCaption(word);
   s.offImage.setCaption(word);
   o.sensitifState = state;

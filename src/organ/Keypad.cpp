@@ -11,6 +11,7 @@
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
 #include "organ/StopPanel.h"
+#include "platform/Text.h"
 
 using platform::ShowMode;
 
@@ -53,8 +54,7 @@ void drawLetterKey(const Stop& key, bool pressed, bool capitals) {
   const BitmapImage& img = pressed ? key.onImage : key.offImage;
   blitImage(img);
   char caption[sizeof img.caption];
-  std::memcpy(caption, key.onImage.caption, sizeof caption);
-  caption[sizeof caption - 1] = '\0';
+  platform::copyBounded(caption, key.onImage.caption);
   if (singleLetter(caption)) caption[0] = withCase(caption[0], capitals);
   Display& d = *gDisplay;
   d.selectFont(img.font);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 
 namespace platform {
@@ -91,5 +92,17 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
   }
   return true;
 }
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string currentFolder() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+bool enterFolder(const std::string& folder) { return chdir(folder.c_str()) == 0; }
 
 }  // namespace platform

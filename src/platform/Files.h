@@ -22,4 +22,12 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out);
 // the old one. False on any failure (the old file is then untouched).
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 
+// A regular file this process may run.
+bool isExecutableFile(const std::string& path);
+
+// The process's current folder ("/" when it cannot be read), and a change
+// of it (false when the folder cannot be entered).
+std::string currentFolder();
+bool enterFolder(const std::string& folder);
+
 }  // namespace platform

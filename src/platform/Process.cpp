@@ -43,4 +43,6 @@ bool spawnDetached(const std::vector<std::string>& argv) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool runningAsRoot() { return geteuid() == 0; }
+
 }  // namespace platform

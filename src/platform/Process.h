@@ -11,6 +11,10 @@ namespace platform {
 // detached; does not wait. False when it could not be started.
 bool spawnDetached(const std::vector<std::string>& argv);
 
+// True when the process runs as root (it may then reach the port's
+// registers directly).
+bool runningAsRoot();
+
 // Tests and headless runs record spawn requests instead of running them.
 void recordSpawnsOnly(bool on);
 const std::vector<std::vector<std::string>>& recordedSpawns();

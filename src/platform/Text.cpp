@@ -71,4 +71,11 @@ std::string fromUtf8(std::string_view in) {
   return out;
 }
 
+void copyBounded(char* dst, size_t capacity, std::string_view text) {
+  if (capacity == 0) return;
+  const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+  std::memcpy(dst, text.data(), n);
+  std::memset(dst + n, 0, capacity - n);
+}
+
 }  // namespace platform
