@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/Steps.h"
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
 #include "organ/CombinationFile.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "midi/MidiInput.h"
+#include "organ/MidiReading.h"
 #include "midi/MidiIo.h"
 #include "organ/Organ.h"
 #include "support/TestSupport.h"
@@ -38,8 +38,8 @@ struct Console {
     io->midi.start(platform::MidiApi::Simulated);
     io->midi.sim.inputs = {"Teensy MIDI"};
     io->midi.sim.outputs = {"ORGUE"};
-    io->openInput(*organ);
-    io->openOutput(*organ);
+    io->openInput(organ->midiInputName, onMidiInput);
+    io->openOutput(organ->midiOutputName);
     attachMidiOrgan(organ.get());
   }
   ~Console() {

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "app/Console.h"
-#include "app/Steps.h"
-#include "midi/MidiInput.h"
+#include "app/OrganLoading.h"
+#include "organ/MidiReading.h"
 #include "midi/MidiIo.h"
 #include "organ/Organ.h"
 #include "platform/Files.h"
+#include "organ/OrganMidi.h"
+#include "organ/RelayBus.h"
 #include "platform/Port.h"
 #include "support/TestSupport.h"
 

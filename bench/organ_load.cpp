@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Steps.h"
+#include "app/OrganLoading.h"
 #include "config/OrganFile.h"
 #include "organ/CombinationFile.h"
 #include "organ/Organ.h"

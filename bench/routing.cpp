@@ -13,7 +13,6 @@
 #include <new>
 #include <random>
 
-#include "app/Console.h"
 #include "organ/Organ.h"
 #include "organ/RelayBus.h"
 #include "organ/Routing.h"

@@ -6,16 +6,23 @@
 #include <string>
 
 #include "app/Menu.h"
-#include "app/Steps.h"
+#include "app/OrganLoading.h"
+#include "app/PortDriver.h"
 #include "config/OptionsFile.h"
 #include "gfx/Display.h"
-#include "midi/MidiInput.h"
+#include "midi/MidiIo.h"
+#include "organ/CombinationFile.h"
+#include "organ/Combinations.h"
+#include "organ/Controls.h"
+#include "organ/Keypad.h"
+#include "organ/MidiReading.h"
 #include "organ/Organ.h"
+#include "organ/OrganMidi.h"
+#include "organ/RelayBus.h"
+#include "organ/Routing.h"
+#include "organ/ScreenRedraw.h"
 #include "platform/Text.h"
-
-std::atomic<bool> gPortUnavailable{false};
-
-extern void (*gOnMainWindowClosed)();
+#include "vkeys/VirtualKeyboards.h"
 
 namespace {
 
@@ -33,8 +40,60 @@ void saveOnClose() {
   if (gOrgan) saveCombinationFile(*gOrgan);
 }
 
-void redrawScreens() {
-  if (gOrgan) screenRedraw(*gOrgan);
+
+// Back to the stop panel after a secondary window was closed.
+void closedWindow(int n) {
+  Organ* o = gOrgan;
+  if (!o) return;
+  switch (n) {
+    case 1:
+      o->virtualKeyboardMode = 0;
+      break;
+    case 3:
+      o->nameEntryActive = 0;
+      break;
+    case 4:
+      o->inputMonitorActive = 0;
+      break;
+    case 2: case 5: case 7: case 8:
+      break;
+    default:
+      return;
+  }
+  o->activeScreen = kScreenPanel;
+  o->panelActive = 1;
+  o->numberEntryActive = 0;
+}
+
+void movedIn(int n) {
+  Organ* o = gOrgan;
+  if (!o) return;
+  switch (n) {
+    case 1:
+      o->activeScreen = kScreenVirtualKeyboards;
+      break;
+    case 3:
+      if (gDisplay->leftDown == 1) o->activeScreen = o->activeScreen | kScreenNameKeyboardDragged;
+      break;
+    case 5: case 7:
+      o->activeScreen = kScreenRanks;
+      break;
+    default:
+      break;
+  }
+}
+
+void wheelTurned() {
+  if (gOrgan) gOrgan->wheelEventPending = 1;
+}
+
+// A modal chooser scrolled with the turn: the combination wheel must not.
+void wheelTaken() {
+  if (gOrgan) gOrgan->wheelEventPending = 0;
+}
+
+void endForMidiErrorOfOrgan() {
+  if (gOrgan) endForMidiError(*gOrgan);
 }
 
 // Offers a consumed press to the handlers of the window that recorded it.
@@ -70,6 +129,10 @@ long centiseconds() {
 }
 
 }  // namespace
+
+void redrawConsoleScreens() {
+  if (gOrgan) screenRedraw(*gOrgan);
+}
 
 void setConsoleTitle(Organ& o) {
   std::string title = W("Console d'orgue ") + o.organFilePath + " " + o.combinationFilePath;
@@ -185,7 +248,7 @@ int runCycle(Organ& o, const char* path) {
   Display& d = *gDisplay;
   loadOrgan(o, path);
   // The port's base address is in the organ file: open it once that is read.
-  if (!openPortDriver()) gPortUnavailable = true;
+  if (!openPortDriver(static_cast<unsigned>(o.portBase))) gPortUnavailable = true;
   enumerateMidiDevices(o);
   d.panelRedraw = 3;
   resetInputKeys(o, false);
@@ -204,8 +267,6 @@ int runConsole() {
   Display& d = *gDisplay;
   platform::copyBounded(gStartPath, "Options.wri");
   readOptionsFile(d);
-  gOnMainWindowClosed = saveOnClose;
-  gScreenRedraw = redrawScreens;
   d.openMainWindow();
   d.instance = &d;
   std::unique_ptr<Organ> organ;
@@ -224,4 +285,16 @@ int runConsole() {
   // The last organ stays: the process ends with it.
   organ.release();
   return 0;
+}
+
+void installConsoleHooks() {
+  WindowHooks w;
+  w.mainWindowClosed = saveOnClose;
+  w.windowClosed = closedWindow;
+  w.pointerMoved = movedIn;
+  w.wheelTurned = wheelTurned;
+  w.wheelTaken = wheelTaken;
+  gWindowHooks = w;
+  gMidiHooks.endForError = endForMidiErrorOfOrgan;
+  gVirtualKeyHooks.drawKey = drawKey;
 }

@@ -9,9 +9,6 @@ constexpr int kCycleEnd = 0;
 constexpr int kCycleRestart = 2;
 constexpr int kPassContinue = -1;
 
-// Set when the port driver cannot be opened; never cleared again.
-extern std::atomic<bool> gPortUnavailable;
-
 // Runs the whole program once the platform is up: options, main window, then
 // cycles until the program ends. Returns 0.
 int runConsole();
@@ -23,3 +20,10 @@ int mainLoopPass(Organ& organ);
 int keyboardCommandStep(Organ& organ);
 // The window title: banner, organ file, combination file.
 void setConsoleTitle(Organ& organ);
+
+// Fills the hook records through which the lower layers reach the console:
+// gWindowHooks (gfx), gMidiHooks (midi), gVirtualKeyHooks (organ). Run once
+// by main's wiring before anything can use them.
+void installConsoleHooks();
+// The refresh step's redraw (gScreenRedraw): the screens of the loaded organ.
+void redrawConsoleScreens();

@@ -5,13 +5,13 @@
 // on its own button, so the order decides only what happens first.
 #include "app/Console.h"
 #include "app/Menu.h"
-#include "app/Steps.h"
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"
 #include "organ/Keypad.h"
 #include "organ/Organ.h"
+#include "organ/OrganMidi.h"
 #include "organ/Routing.h"
 #include "organ/StopPanel.h"
 

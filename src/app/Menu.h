@@ -2,6 +2,9 @@
 #pragma once
 struct Organ;
 
+// Pointer dispatch of a press in the main window; returns -1 to go on, 0 to
+// end the program, 2 to restart with organ.organFilePath.
+int mainWindowPress(Organ& organ);
 // A press in the main window: 0 end the program, 2 restart with
 // organ.organFilePath, -1 the press was outside an open menu, else 1.
 int menuHandler(Organ& organ);

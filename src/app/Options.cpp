@@ -1,20 +1,24 @@
 #include "app/Options.h"
 
-#include "app/PortDriver.h"
-#include "gfx/FileChooser.h"
-#include "midi/MidiIo.h"
-#include "platform/Process.h"
+bool parseMidiOption(const RunOptions& options, platform::MidiApi& api) {
+  if (options.midi.empty()) {
+    api = options.headless ? platform::MidiApi::Simulated : platform::MidiApi::Alsa;
+    return true;
+  }
+  if (options.midi == "alsa") api = platform::MidiApi::Alsa;
+  else if (options.midi == "jack") api = platform::MidiApi::Jack;
+  else if (options.midi == "sim") api = platform::MidiApi::Simulated;
+  else return false;
+  return true;
+}
 
-RunOptions gRunOptions;
-
-void startPlatformServices(const RunOptions& options) {
-  // A headless run must never start real programs (the sampler, a viewer).
-  if (options.headless) platform::recordSpawnsOnly(true);
-  // Headless scripts answer the file choosers with "choose PATH" and "cancel".
-  registerChooserScriptCommands();
-  // The parallel port: backend, access log, scripted status lines.
-  startPortService(options);
-  // MIDI: ALSA, JACK or simulated devices, the sent-message log, the script's
-  // device and message commands.
-  startMidiServices(options);
+bool parsePortOption(const RunOptions& options, PortChoice& choice) {
+  const std::string& word = options.port;
+  if (word.empty()) choice = options.headless ? PortChoice::Simulated : PortChoice::Auto;
+  else if (word == "auto") choice = PortChoice::Auto;
+  else if (word == "ppdev") choice = PortChoice::Ppdev;
+  else if (word == "sim") choice = PortChoice::Simulated;
+  else if (word == "none") choice = PortChoice::None;
+  else return false;
+  return true;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "platform/Midi.h"
+
 struct RunOptions {
   std::string workDir;
   bool headless = false;
@@ -14,8 +16,10 @@ struct RunOptions {
   bool realTime = false;
 };
 
-extern RunOptions gRunOptions;
+// How the parallel port is reached (--port).
+enum class PortChoice { Auto, Ppdev, Simulated, None };
 
-// Starts the MIDI, port and process services chosen by the options (each
-// subsystem adds its own start here as it lands).
-void startPlatformServices(const RunOptions& options);
+// The option values in the services' terms; false for a value the option
+// does not know. main checks them all before any service starts.
+bool parseMidiOption(const RunOptions& options, platform::MidiApi& api);
+bool parsePortOption(const RunOptions& options, PortChoice& choice);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Steps.h"
 #include "codegen/ControllerSource.h"
 #include "config/ConfigReader.h"
 #include "config/OrganFile.h"
@@ -17,6 +16,8 @@
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
 #include "platform/Text.h"
+#include "organ/Routing.h"
+#include "organ/StopPanel.h"
 
 namespace {
 

@@ -1,8 +1,13 @@
-// Pieces of the organ loading sequence (loadOrgan in app/Steps.h) that are
+// The loading of one organ description file, and the pieces of it that are
 // worth naming on their own.
 #pragma once
 #include <ctime>
 #include <string>
+
+struct Organ;
+
+// The whole loading sequence of one organ description file.
+void loadOrgan(Organ& organ, const char* path);
 
 // The combination file of an organ file: its extension replaced by ".ORG",
 // or ".ORG" appended when the file name has none (orgues\nef.wri ->

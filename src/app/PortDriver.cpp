@@ -7,26 +7,12 @@
 
 #include "app/Options.h"
 #include "app/Script.h"
-#include "app/Steps.h"
-#include "organ/Organ.h"
 #include "platform/Port.h"
 #include "platform/Process.h"
 
 namespace {
 
-enum class PortChoice { Auto, Ppdev, Simulated, None };
-
 PortChoice gChoice = PortChoice::Auto;
-
-bool parseChoice(const std::string& word, bool headless, PortChoice& out) {
-  if (word.empty()) out = headless ? PortChoice::Simulated : PortChoice::Auto;
-  else if (word == "auto") out = PortChoice::Auto;
-  else if (word == "ppdev") out = PortChoice::Ppdev;
-  else if (word == "sim") out = PortChoice::Simulated;
-  else if (word == "none") out = PortChoice::None;
-  else return false;
-  return true;
-}
 
 // port-status HEX...: what the simulated status register reads next.
 bool portStatusCommand(const ScriptCommand& c) {
@@ -44,11 +30,8 @@ bool portStatusCommand(const ScriptCommand& c) {
 
 }  // namespace
 
-void startPortService(const RunOptions& options) {
-  if (!parseChoice(options.port, options.headless, gChoice)) {
-    std::fprintf(stderr, "orgue : --port %s inconnu (auto, ppdev, sim ou none)\n", options.port.c_str());
-    std::exit(2);
-  }
+void startPortService(PortChoice choice, const RunOptions& options) {
+  gChoice = choice;
   if (!options.portLog.empty() && !platform::openPortLog(gPort, options.portLog))
     std::fprintf(stderr, "orgue : journal du port impossible à créer : %s\n", options.portLog.c_str());
   registerScriptCommand("port-status", portStatusCommand);
@@ -57,8 +40,7 @@ void startPortService(const RunOptions& options) {
 // The port's address comes from the organ file, so the cycle opens it once
 // the organ is loaded; a port of an earlier cycle is let go first (the new
 // organ may name another base address).
-bool openPortDriver() {
-  const unsigned base = gOrgan ? static_cast<unsigned>(gOrgan->portBase) : 0;
+bool openPortDriver(unsigned base) {
   std::string why;
   switch (gChoice) {
     case PortChoice::Simulated:

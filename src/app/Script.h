@@ -26,5 +26,10 @@ bool loadScript(const std::string& path, const std::string& baseDir);
 void runScriptPreamble();
 // Connects the runner to the scripted window backend.
 void attachScript(platform::WindowSystem& ws, Display& display);
+// The services' own commands: "choose PATH" and "cancel" answer the file
+// chooser; "midi-in-devices", "midi-out-devices", "midi-out-fail" and "midi"
+// drive the simulated MIDI devices.
+void registerChooserScriptCommands();
+void registerMidiScriptCommands();
 // Parses one line (exposed for tests); false for an empty or comment line.
 bool parseScriptLine(const std::string& text, ScriptCommand& out);

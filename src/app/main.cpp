@@ -10,14 +10,19 @@
 
 #include "app/Console.h"
 #include "app/Options.h"
+#include "app/PortDriver.h"
 #include "app/Script.h"
 #include "gfx/Display.h"
-#include "gfx/MessageBox.h"
+#include "midi/MidiIo.h"
 #include "organ/CombinationFile.h"
 #include "organ/Organ.h"
+#include "platform/Process.h"
 #include "platform/Windows.h"
 
 namespace {
+
+constexpr int kExitBadOption = 2;
+constexpr int kExitNoDisplay = 3;
 
 void usage() {
   std::puts(
@@ -38,22 +43,31 @@ void usage() {
 // window system's teardown on a dead connection, which never returns.
 void onLibraryExit() {
   if (gOrgan) saveCombinationFile(*gOrgan);
-  endProcess(1);
+  platform::endProcess(1);
+}
+
+// A wrong command line: its message, then the one exit of the option checks.
+[[noreturn]] void refuseOptions(const std::string& message) {
+  std::fputs(message.c_str(), stderr);
+  platform::endProcess(kExitBadOption);
+}
+
+std::string format(const char* pattern, const std::string& value) {
+  char text[512];
+  std::snprintf(text, sizeof text, pattern, value.c_str());
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  RunOptions& opt = gRunOptions;
+  RunOptions opt;
   char launchDir[PATH_MAX] = ".";
   if (!getcwd(launchDir, sizeof launchDir)) std::strcpy(launchDir, ".");
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "orgue : valeur manquante après %s\n", a.c_str());
-        std::exit(2);
-      }
+      if (i + 1 >= argc) refuseOptions(format("orgue : valeur manquante après %s\n", a));
       out = argv[++i];
     };
     if (a == "--help" || a == "-h") {
@@ -76,8 +90,7 @@ int main(int argc, char** argv) {
     } else if (a == "--real-time") {
       opt.realTime = true;
     } else {
-      std::fprintf(stderr, "orgue : option inconnue : %s (voir --help)\n", a.c_str());
-      return 2;
+      refuseOptions(format("orgue : option inconnue : %s (voir --help)\n", a));
     }
   }
   auto absolute = [&](std::string& p) {
@@ -86,11 +99,10 @@ int main(int argc, char** argv) {
   absolute(opt.scriptPath);
   absolute(opt.midiLog);
   absolute(opt.portLog);
-  if (!opt.workDir.empty() && chdir(opt.workDir.c_str()) != 0) {
-    std::fprintf(stderr, "orgue : dossier de travail introuvable : %s\n", opt.workDir.c_str());
-    return 2;
-  }
+  if (!opt.workDir.empty() && chdir(opt.workDir.c_str()) != 0)
+    refuseOptions(format("orgue : dossier de travail introuvable : %s\n", opt.workDir));
 
+  // ---- The wiring: every service is made and connected here, once. ----
   static platform::WindowSystem windows;
   if (opt.headless) {
     windows.startScripted(opt.realTime);
@@ -98,18 +110,41 @@ int main(int argc, char** argv) {
     std::string why;
     if (!windows.startSdl(&why)) {
       std::fprintf(stderr, "orgue : aucun affichage disponible (%s) ; essayez --headless\n", why.c_str());
-      return 3;
+      return kExitNoDisplay;
     }
   }
   static Display display(&windows);
   gDisplay = &display;
+  installConsoleHooks();
+  gScreenRedraw = redrawConsoleScreens;
 
-  startPlatformServices(opt);
+  // The option values, in the services' terms.
+  PortChoice portChoice;
+  platform::MidiApi midiApi;
+  if (!parsePortOption(opt, portChoice))
+    refuseOptions(format("orgue : --port %s inconnu (auto, ppdev, sim ou none)\n", opt.port));
+  if (!parseMidiOption(opt, midiApi))
+    refuseOptions(format("orgue : pilote MIDI inconnu : %s (alsa, jack ou sim)\n", opt.midi));
+
+  // A headless run must never start real programs (the sampler, a viewer,
+  // the power-off).
+  if (opt.headless) platform::recordSpawnsOnly(true);
+  // Headless scripts answer the file choosers with "choose PATH" and "cancel".
+  registerChooserScriptCommands();
+  // The parallel port: backend, access log, scripted status lines.
+  startPortService(portChoice, opt);
+  // MIDI: ALSA, JACK or simulated devices, the sent-message log, the script's
+  // device and message commands.
+  static MidiIo midi;
+  gMidiIo = &midi;
+  startMidiService(midi, midiApi, opt.midiLog);
+  registerMidiScriptCommands();
+
   if (opt.headless) {
     attachScript(windows, display);
-    if (!opt.scriptPath.empty() && !loadScript(opt.scriptPath, launchDir)) return 2;
+    if (!opt.scriptPath.empty() && !loadScript(opt.scriptPath, launchDir)) return kExitBadOption;
     runScriptPreamble();
   }
   std::atexit(onLibraryExit);
-  endProcess(runConsole());
+  platform::endProcess(runConsole());
 }

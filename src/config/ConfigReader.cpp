@@ -5,6 +5,7 @@
 
 #include "gfx/MessageBox.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void ConfigReader::skipLine() {
   while (position < size && data[position] != kLineFeed) ++position;
   if (position >= size) {
     showMessageBox("Erreur dans le fichier .wri", "DANS bgi_alaligne");
-    endProcess(kExitEndOfData);
+    platform::endProcess(kExitEndOfData);
   }
   ++position;
 }

@@ -3,6 +3,7 @@
 #include "config/ConfigReader.h"
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
+#include "platform/Process.h"
 
 namespace {
 constexpr int kExitNoOptionsFile = 899;
@@ -20,7 +21,7 @@ void readOptionsFile(Display& display) {
   ConfigReader reader;
   if (reader.load("Options.wri") != 0) {
     showMessageBox("PAS DE FICHIER Options.wri", "MIDI_INPUTS");
-    endProcess(kExitNoOptionsFile);
+    platform::endProcess(kExitNoOptionsFile);
   }
   readScreenLine(reader, display);
 }

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "config/ConfigReader.h"
 #include "gfx/MessageBox.h"
 #include "organ/Organ.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace {
@@ -18,19 +20,20 @@ void refuseOrganValue(const char* keyword, long long value, long long low, long 
   std::snprintf(text, sizeof text, "%s\n%s %lld : valeur hors limites (%lld à %lld)", kUnreadableText,
                 keyword, value, low, high);
   showMessageBox(W(text), kUnreadableCaption);
-  endProcess(kExitOrganFileUnreadable);
+  platform::endProcess(kExitOrganFileUnreadable);
 }
 
 void readOrganFile(Organ& organ, const char* path) {
-  if (organ.reader.load(path) != 0) {
+  ConfigReader reader;
+  if (reader.load(path) != 0) {
     // The same words whatever file failed: the organist knows it by its path.
     showMessageBox(kUnreadableText, kUnreadableCaption);
-    endProcess(kExitOrganFileUnreadable);
+    platform::endProcess(kExitOrganFileUnreadable);
   }
   organ.stopCountBeforeLastBlock = 0;
-  readGeneralSettings(organ);
-  readOutputRanks(organ);
-  readStopBlocks(organ);
-  readControlButtons(organ);
-  readMixtures(organ);
+  readGeneralSettings(organ, reader);
+  readOutputRanks(organ, reader);
+  readStopBlocks(organ, reader);
+  readControlButtons(organ, reader);
+  readMixtures(organ, reader);
 }

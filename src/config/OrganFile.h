@@ -2,13 +2,14 @@
 // devices the organ uses, its screens and keyboards, its output ranks on
 // relay cards, its stop blocks with every stop's pictures and routing, the
 // pistons and control buttons, and the mixtures. The file is read forward
-// with the Organ's ConfigReader in one fixed sequence, so the keywords must
-// come in that order; the parts below continue each where the previous one
-// stopped.
+// with one ConfigReader, held by readOrganFile, in one fixed sequence, so the
+// keywords must come in that order; the parts below continue each where the
+// previous one stopped.
 #pragma once
 #include <string>
 
 struct Organ;
+struct ConfigReader;
 
 // Exit codes of a refused organ file.
 constexpr int kExitOrganFileUnreadable = -1;
@@ -26,16 +27,16 @@ constexpr int kMaxMixtures = 1024;
 constexpr int kKeysPerKeyboard = 64;
 constexpr int kNameLength = 31;         // rank, block and stop names
 
-// Loads the file into organ.reader and reads all of it. Ends the program on
-// a fatal error, with the error's box and exit code.
+// Loads the file into a reader of its own and reads all of it. Ends the
+// program on a fatal error, with the error's box and exit code.
 void readOrganFile(Organ& organ, const char* path);
 
 // The parts, in reading order.
-void readGeneralSettings(Organ& organ);  // PORT_BASE .. OUTPUTDB25, sampler launch
-void readOutputRanks(Organ& organ);      // the JEUX lines and their pictures
-void readStopBlocks(Organ& organ);       // BOUTONS .. the last block, extension boxes
-void readControlButtons(Organ& organ);   // COMBINAISONS .. port register addresses
-void readMixtures(Organ& organ);         // the MIXTURES section
+void readGeneralSettings(Organ& organ, ConfigReader& reader);  // PORT_BASE .. OUTPUTDB25, sampler launch
+void readOutputRanks(Organ& organ, ConfigReader& reader);      // the JEUX lines and their pictures
+void readStopBlocks(Organ& organ, ConfigReader& reader);       // BOUTONS .. the last block, extension boxes
+void readControlButtons(Organ& organ, ConfigReader& reader);   // COMBINAISONS .. port register addresses
+void readMixtures(Organ& organ, ConfigReader& reader);         // the MIXTURES section
 void createPulseGenerator(Organ& organ);
 
 // Asks for the sampler program; whether it starts is not our concern.

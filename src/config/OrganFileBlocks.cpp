@@ -11,6 +11,7 @@
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
 #include "organ/Organ.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace {
@@ -46,8 +47,7 @@ void checkMove(const Organ& o, const Move& m) {
     refuseOrganValue("NB_MOVES (clavier source)", m.source, 0, o.keyboardCount - 1);
 }
 
-void readMoves(Organ& o, StopBlock& block, int k) {
-  ConfigReader& r = o.reader;
+void readMoves(Organ& o, ConfigReader& r, StopBlock& block, int k) {
   const int n = r.readInt();
   if (n < 0 || n > kMaxMovesPerStop) refuseOrganValue("NB_MOVES", n, 0, kMaxMovesPerStop);
   block.moveCounts[k] = n;
@@ -68,8 +68,7 @@ void readMoves(Organ& o, StopBlock& block, int k) {
   }
 }
 
-void readStopLine(Organ& o, StopBlock& block, int k, StopFiles& files) {
-  ConfigReader& r = o.reader;
+void readStopLine(Organ& o, ConfigReader& r, StopBlock& block, int k, StopFiles& files) {
   Stop& s = block.stops[k];
   r.skipLine();
   s.stopNumber = r.readInt();
@@ -88,7 +87,7 @@ void readStopLine(Organ& o, StopBlock& block, int k, StopFiles& files) {
   r.readToken(files.off, sizeof files.off);
   // At most one tail, and only right after the off picture.
   if (r.matchHere(";NB_MOVES:")) {
-    readMoves(o, block, k);
+    readMoves(o, r, block, k);
   } else if (r.matchHere(";PRESETS:")) {
     s.presetNumber = r.readInt();
     s.stopKind = kKindPresets;
@@ -126,8 +125,7 @@ void layoutBlock(Organ& o, StopBlock& block, const StopFiles* files) {
   }
 }
 
-void readBlock(Organ& o, StopBlock& block, bool last) {
-  ConfigReader& r = o.reader;
+void readBlock(Organ& o, ConfigReader& r, StopBlock& block, bool last) {
   if (!r.findKeyword("KEYBOARD"))
     showMessageBox("Erreur dans le fichier .wri", "DANS RECHERCHE KEYBOARD");
   r.skipLine();
@@ -147,7 +145,7 @@ void readBlock(Organ& o, StopBlock& block, bool last) {
   if (!last) o.stopCountBeforeLastBlock += count;
 
   StopFiles files[kMaxStopsPerBlock];
-  for (int k = 0; k < count; ++k) readStopLine(o, block, k, files[k]);
+  for (int k = 0; k < count; ++k) readStopLine(o, r, block, k, files[k]);
   layoutBlock(o, block, files);
 }
 
@@ -167,11 +165,10 @@ void layoutExtensionBoxes(Organ& o) {
 
 }  // namespace
 
-void readStopBlocks(Organ& o) {
-  ConfigReader& r = o.reader;
+void readStopBlocks(Organ& o, ConfigReader& r) {
   if (!r.findKeyword("BOUTONS")) {
     showBanner(W("***ERREUR mot clé BOUTON manquant"));
-    endProcess(kExitNoBoutons);
+    platform::endProcess(kExitNoBoutons);
   }
   r.skipToLetterOrDigit();
   char colour[64];
@@ -180,14 +177,14 @@ void readStopBlocks(Organ& o) {
 
   if (!r.findKeyword("NBLOCSBOUTONS")) {
     showMessageBox(W("***Mettre BLACK ou WHITE après BOUTONS"), "***ERREUR Options.wri");
-    endProcess(kExitNoBlockCount);
+    platform::endProcess(kExitNoBlockCount);
   }
   const int blocks = r.readFormatted("%3d");
   // The last block is the coupler block: an organ has at least that one.
   if (blocks < 1 || blocks > kMaxBlocks) refuseOrganValue("NBLOCSBOUTONS", blocks, 1, kMaxBlocks);
   o.blockCount = static_cast<uint8_t>(blocks);
   o.stopBlocks.reset(new StopBlock[blocks]);
-  for (int b = 0; b < blocks; ++b) readBlock(o, o.stopBlocks[b], b == blocks - 1);
+  for (int b = 0; b < blocks; ++b) readBlock(o, r, o.stopBlocks[b], b == blocks - 1);
 
   // Where the box pictures stand does not matter: only their size is used.
   const Rect corner{0, 0, 0, 0};

@@ -10,6 +10,7 @@
 #include "gfx/BitmapImage.h"
 #include "gfx/MessageBox.h"
 #include "organ/Organ.h"
+#include "organ/StopPanel.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ void readPictureFiles(ConfigReader& r, char* on, char* off, bool skipAfter) {
   if (skipAfter) r.skipLine();
 }
 
-void readPistons(Organ& o) {
-  ConfigReader& r = o.reader;
+void readPistons(Organ& o, ConfigReader& r) {
   if (!r.findKeyword("COMBINAISONS"))
     showMessageBox("Erreur dans le fichier .wri", "DANS RECHERCHE COMBINAISONS");
   char unused = 0;
@@ -79,8 +79,7 @@ void placeButton(Stop& s, const std::string& on, const std::string& off, const R
   s.tState = 0;
 }
 
-void readControlButton(Organ& o, const char* keyword, Stop& s) {
-  ConfigReader& r = o.reader;
+void readControlButton(Organ& o, ConfigReader& r, const char* keyword, Stop& s) {
   r.findKeyword(keyword);
   char on[kPictureFileSize], off[kPictureFileSize];
   readPictureFiles(r, on, off, true);
@@ -124,8 +123,7 @@ void placeCopyPaste(Organ& o) {
 }
 
 // The background picture is named from the working folder, not "boutons".
-void readBackground(Organ& o) {
-  ConfigReader& r = o.reader;
+void readBackground(Organ& o, ConfigReader& r) {
   r.skipLine();
   r.findKeyword("BACKGROUND");
   r.skipLine();
@@ -134,8 +132,7 @@ void readBackground(Organ& o) {
   loadBitmap(o.background, file, at(400, 0));
 }
 
-void readExpression(Organ& o) {
-  ConfigReader& r = o.reader;
+void readExpression(Organ& o, ConfigReader& r) {
   // Without the keyword the bar keeps its standard place.
   if (!r.findKeyword("EXPRESSION")) return;
   Rect& a = o.expressionButton.area;
@@ -170,17 +167,17 @@ void placeTacet(Organ& o) {
 
 }  // namespace
 
-void readControlButtons(Organ& o) {
-  readPistons(o);
-  readControlButton(o, "ENREG", o.enregButton);
+void readControlButtons(Organ& o, ConfigReader& r) {
+  readPistons(o, r);
+  readControlButton(o, r, "ENREG", o.enregButton);
   placeEnvoi(o);
-  readControlButton(o, "RENVOI", o.renvoiButton);
-  readControlButton(o, "SENSITIF", o.sensitifButton);
-  readControlButton(o, "INCR", o.incrButton);
-  readControlButton(o, "DECR", o.decrButton);
+  readControlButton(o, r, "RENVOI", o.renvoiButton);
+  readControlButton(o, r, "SENSITIF", o.sensitifButton);
+  readControlButton(o, r, "INCR", o.incrButton);
+  readControlButton(o, r, "DECR", o.decrButton);
   placeCopyPaste(o);
-  readBackground(o);
-  readExpression(o);
+  readBackground(o, r);
+  readExpression(o, r);
   placeBlockCancels(o);
   createPulseGenerator(o);
   placeTacet(o);

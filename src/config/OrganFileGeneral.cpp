@@ -51,8 +51,7 @@ void launchSampler() {
   platform::spawnDetached({"GrandOrgue"});
 }
 
-void readGeneralSettings(Organ& o) {
-  ConfigReader& r = o.reader;
+void readGeneralSettings(Organ& o, ConfigReader& r) {
   // PORT_BASE must come first: searching it after PORT_BASE_HALL would find
   // it inside the longer word.
   r.findKeyword("PORT_BASE");
@@ -84,7 +83,7 @@ void readGeneralSettings(Organ& o) {
 
   if (!r.findKeyword("OUTPUTDB25")) {
     showMessageBox("***OUTPUT DB25 manquant", "SORTIE DB25");
-    endProcess(kExitNoOutputDb25);
+    platform::endProcess(kExitNoOutputDb25);
   }
   o.outputFlags = static_cast<uint8_t>(r.readFormatted("%4X"));
   r.skipLine();
@@ -96,8 +95,7 @@ void readGeneralSettings(Organ& o) {
   if (o.rankCount < 0) refuseOrganValue("JEUX", o.rankCount, 0, kMaxRanks);
 }
 
-void readOutputRanks(Organ& o) {
-  ConfigReader& r = o.reader;
+void readOutputRanks(Organ& o, ConfigReader& r) {
   o.ranks.reset(new OutputRank[o.rankCount > 0 ? o.rankCount : 1]);
   const std::string onFile = buttonPicture("on.bmp");
   const std::string offFile = buttonPicture("of.bmp");

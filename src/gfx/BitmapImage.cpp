@@ -6,8 +6,8 @@
 
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
-#include "organ/Organ.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace {
@@ -136,7 +136,7 @@ int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect) {
   std::vector<uint8_t> file;
   if (!platform::readFile(platform::resolvePath(path), file)) {
     showMessageBox(W("Erreur Répertoire boutons\nClicker sur OK pour terminer"), path);
-    endProcess(kExitPictureMissing);
+    platform::endProcess(kExitPictureMissing);
   }
   if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return 0;
   decodeBmp(file, image);
@@ -167,43 +167,4 @@ void drawImage(const BitmapImage& image) {
   d.setTextAlign(1);
   d.setTextColour(image.colour);
   d.drawText(image.area.left + image.width / 2, image.area.top + image.height / 3 + 10, image.caption);
-}
-
-int layoutStopBlock(StopBlock& block, int count, const std::string& onPath, const std::string& offPath,
-                    Rect& rect, int font, int gapX, int gapY) {
-  block.createStops(count);
-  const int x0 = rect.left, y0 = rect.top, b0 = rect.bottom;
-  const int columns = block.columns ? block.columns : 1;
-  int maxRight = 0, maxBottom = 0;
-  for (int i = 0; i < block.stopCount; ++i) {
-    Stop& s = block.stops[i];
-    s.stateByte = 0;
-    loadBitmap(s.onImage, onPath, rect);
-    s.onImage.colour = kYellow;
-    s.onImage.font = font;
-    loadBitmap(s.offImage, offPath, rect);
-    s.offImage.colour = kYellow;
-    s.offImage.font = font;
-    s.offImage.caption[0] = '\0';
-    const int w = s.onImage.width, h = s.onImage.height;
-    Rect& a = s.buttonArea;
-    a.left = x0 + (w + gapX) * (i % columns);
-    a.top = y0 + (h + gapY) * (i / columns);
-    a.right = a.left + w;
-    if (a.right > gDisplay->logicalWidth) {
-      a.left = x0;
-      a.right = x0 + w;
-      a.top = b0 + h;
-    }
-    a.bottom = a.top + h;
-    s.onImage.area = a;
-    s.offImage.area = a;
-    rect = a;
-    maxRight = std::max(maxRight, a.right);
-    maxBottom = std::max(maxBottom, a.bottom);
-    rect.left = a.left + w + 2;
-  }
-  block.bounds = Rect{0, maxRight, 0, maxBottom};
-  block.lastTouched = 0;
-  return 1;
 }

@@ -10,7 +10,6 @@
 
 #include "gfx/Rect.h"
 
-struct StopBlock;
 
 // The 40-byte information header of a BMP file, little-endian fields.
 struct BmpInfoHeader {
@@ -56,5 +55,3 @@ int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect);
 void blitImage(const BitmapImage& image);
 void blitImageAt(const BitmapImage& image, int x, int y);
 void drawImage(const BitmapImage& image);
-int layoutStopBlock(StopBlock& block, int count, const std::string& onPath,
-                    const std::string& offPath, Rect& rect, int font, int gapX, int gapY);

@@ -3,6 +3,7 @@
 #include "gfx/MessageBox.h"
 
 Display* gDisplay = nullptr;
+WindowHooks gWindowHooks;
 void (*gScreenRedraw)() = nullptr;
 
 const platform::Rgb kColourTable[kColourCount] = {

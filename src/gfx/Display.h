@@ -130,5 +130,23 @@ struct Display {
 // The process-wide Display.
 extern Display* gDisplay;
 
-// Run by refresh when an organ is loaded: the console screens' redraw.
+// What window events mean to the console above this layer. The window
+// procedures only record input and redraw requests; whatever a close, a
+// move or a wheel turn changes in the console's own state goes through these
+// operations, filled by app/ (a null entry does nothing).
+struct WindowHooks {
+  // The organist closed the main window: run before the process ends.
+  void (*mainWindowClosed)() = nullptr;
+  // Secondary window n was closed (it is hidden already).
+  void (*windowClosed)(int n) = nullptr;
+  // The pointer moved in window n (leftDown tells whether it drags).
+  void (*pointerMoved)(int n) = nullptr;
+  // The wheel turned over the main or the virtual keyboards' window.
+  void (*wheelTurned)() = nullptr;
+  // A modal chooser used that turn itself: the console must not see it.
+  void (*wheelTaken)() = nullptr;
+};
+extern WindowHooks gWindowHooks;
+
+// Run by refresh: the console screens' redraw (set by main).
 extern void (*gScreenRedraw)();

@@ -39,7 +39,6 @@ int chooseSaveFile(char* dest, const char* filters);
 // commands "choose PATH" and "cancel" call these.
 void queueChooserAnswer(const std::string& path);
 void queueChooserCancel();
-void registerChooserScriptCommands();
 
 // ---- the drawn chooser (exposed for its tests) ----
 

@@ -8,10 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Script.h"
 #include "gfx/Display.h"
 #include "gfx/FileChooser.h"
-#include "organ/Organ.h"
 #include "platform/Files.h"
 #include "platform/Windows.h"
 
@@ -97,7 +95,7 @@ ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
       case EventType::Wheel:
         if (e.window == 0) {
           c.scroll(d.wheelDelta > 0 ? -1 : 1);
-          if (gOrgan) gOrgan->wheelEventPending = 0;
+          if (gWindowHooks.wheelTaken) gWindowHooks.wheelTaken();
           redraw = true;
         }
         break;
@@ -180,21 +178,4 @@ void queueChooserAnswer(const std::string& path) {
 void queueChooserCancel() {
   gAnswers.push_back(ChooserAnswer{true, {}});
   wakeOpenChooser();
-}
-
-void registerChooserScriptCommands() {
-  registerScriptCommand("choose", [](const ScriptCommand& c) {
-    std::string path;
-    for (size_t i = 1; i < c.words.size(); ++i) {
-      if (i > 1) path += ' ';
-      path += c.words[i];
-    }
-    queueChooserAnswer(path);
-    return true;
-  });
-  registerScriptCommand("cancel", [](const ScriptCommand& c) {
-    if (c.words.size() != 1) return false;
-    queueChooserCancel();
-    return true;
-  });
 }

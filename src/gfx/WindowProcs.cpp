@@ -6,13 +6,11 @@
 
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
-#include "organ/Organ.h"
+#include "platform/Process.h"
 
 using platform::Event;
 using platform::EventType;
 using platform::ShowMode;
-
-void (*gOnMainWindowClosed)() = nullptr;
 
 namespace {
 
@@ -33,11 +31,6 @@ void recordPosition(Display& d, const Event& e) {
 void backToPanel(Display& d) {
   d.redrawRequest = 3;
   d.showWindow(0, ShowMode::Maximised);
-  if (Organ* o = gOrgan) {
-    o->activeScreen = kScreenPanel;
-    o->panelActive = 1;
-    o->numberEntryActive = 0;
-  }
 }
 
 void onPaint(Display& d, int n) {
@@ -65,33 +58,18 @@ void onPaint(Display& d, int n) {
 }
 
 void onClose(Display& d, int n) {
-  Organ* o = gOrgan;
   if (n == 0) {
     // The organist closed the console: keep the combinations, then end.
-    if (gOnMainWindowClosed) gOnMainWindowClosed();
-    endProcess(kExitMainWindowClosed);
+    if (gWindowHooks.mainWindowClosed) gWindowHooks.mainWindowClosed();
+    platform::endProcess(kExitMainWindowClosed);
   }
   d.showWindow(n, ShowMode::Hidden);
   switch (n) {
     case 1:
       d.panelRedraw = 1;
-      if (o) {
-        o->activeScreen = kScreenPanel;
-        o->panelActive = 1;
-        o->virtualKeyboardMode = 0;
-        o->numberEntryActive = 0;
-      }
       break;
-    case 2: case 5:
+    case 2: case 3: case 4: case 5:
       backToPanel(d);
-      break;
-    case 3:
-      backToPanel(d);
-      if (o) o->nameEntryActive = 0;
-      break;
-    case 4:
-      backToPanel(d);
-      if (o) o->inputMonitorActive = 0;
       break;
     case 7:
       backToPanel(d);
@@ -105,35 +83,22 @@ void onClose(Display& d, int n) {
     default:
       break;
   }
+  if (gWindowHooks.windowClosed) gWindowHooks.windowClosed(n);
 }
 
 void onMove(Display& d, const Event& e) {
-  Organ* o = gOrgan;
   switch (e.window) {
-    case 1:
-      if (o) o->activeScreen = kScreenVirtualKeyboards;
-      break;
-    case 2:
+    case 2: case 3:
       if (d.leftDown == 1) {
         recordPosition(d, e);
         d.redrawRequest = 1;
-        d.showWindow(2, ShowMode::Normal);
+        d.showWindow(e.window, ShowMode::Normal);
       }
-      break;
-    case 3:
-      if (d.leftDown == 1) {
-        recordPosition(d, e);
-        d.redrawRequest = 1;
-        if (o) o->activeScreen = o->activeScreen | kScreenNameKeyboardDragged;
-        d.showWindow(3, ShowMode::Normal);
-      }
-      break;
-    case 5: case 7:
-      if (o) o->activeScreen = kScreenRanks;
       break;
     default:
       break;
   }
+  if (gWindowHooks.pointerMoved) gWindowHooks.pointerMoved(e.window);
 }
 
 }  // namespace
@@ -168,7 +133,6 @@ void Display::dispatch(const Event& e) {
   const int n = e.window;
   if (n < 0 || n >= kWindowCount) return;
   eventWindow = n;
-  Organ* o = gOrgan;
   switch (e.type) {
     case EventType::KeyDown:
       lastKeyDown = e.value;
@@ -202,7 +166,7 @@ void Display::dispatch(const Event& e) {
       if (n == kWheelWindowGroup[0] || n == kWheelWindowGroup[1]) {
         wheelDelta = static_cast<int16_t>(e.value);
         recordPosition(*this, e);
-        if (o) o->wheelEventPending = 1;
+        if (gWindowHooks.wheelTurned) gWindowHooks.wheelTurned();
       }
       break;
     case EventType::Move:
@@ -255,7 +219,7 @@ int Display::keyAvailable() {
 
 void Display::refresh() {
   if (redrawRequest.load(std::memory_order_relaxed) & 2) clearMain();
-  if (gOrgan && gScreenRedraw) gScreenRedraw();
+  if (gScreenRedraw) gScreenRedraw();
 }
 
 void Display::present() { ws->present(); }

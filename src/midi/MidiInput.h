@@ -1,33 +1,28 @@
-// Handling of every message that reaches the open input. The handler runs on
-// the MIDI driver's thread, at once, while the main loop runs on its own: it
-// only changes single bits and values of the Organ with atomic operations,
-// feeds the monitor ring, passes program changes on, and hands everything
-// slow (boxes, files, processes) to the main loop. No lock, no allocation,
-// no printing, no drawing.
+// The input side of the transport: the count of handler calls that lets the
+// main thread wait until none uses what it is about to change, and the
+// monitor ring's feed. What a received message means to the console is read
+// above this layer (organ/MidiReading.h); its handler is handed to
+// MidiIo::openInput.
 #pragma once
 #include <cstdint>
 
 struct MidiIo;
-struct Organ;
 
-// The driver's entry, once per received message: status in bits 0-7, data 1
-// in bits 8-15, data 2 in bits 16-23. MIDI thread.
-void onMidiInput(uint32_t message);
+// Held by the driver's handler for the whole of each call. A call counts
+// itself in before it reads anything the main thread may replace, and out
+// when it ends. MIDI thread.
+struct MidiHandlerScope {
+  MidiHandlerScope();
+  ~MidiHandlerScope();
+  MidiHandlerScope(const MidiHandlerScope&) = delete;
+  MidiHandlerScope& operator=(const MidiHandlerScope&) = delete;
+};
 
-// The steps of onMidiInput, on the Organ the handler is attached to. MIDI
-// thread.
-void feedMonitor(MidiIo& io, uint8_t status, uint8_t data1, uint8_t data2);
-void noteOnReceived(MidiIo& io, Organ& organ, int note, int velocity, int channel);
-void noteOffReceived(MidiIo& io, Organ& organ, int note, int velocity, int channel);
-void controlChangeReceived(MidiIo& io, Organ& organ, int number, int value, int channel);
-
-// The Organ the handler acts on. The cycle loop attaches each new Organ once
-// it is loaded, and detaches it before destroying it: detaching returns only
-// when no handler is using it any more. Main thread.
-void attachMidiOrgan(Organ* organ);
-void detachMidiOrgan();
-// Returns once no handler call is running (one that starts later sees what
-// the caller changed before). Main thread.
+// Returns once every handler call begun before it has ended (one that
+// starts later sees what the caller changed before). Main thread.
 void waitForMidiHandlers();
 // True on the thread running the handler, while it runs.
 bool onMidiInputThread();
+
+// Puts one received message in the monitor ring. MIDI thread.
+void feedMonitor(MidiIo& io, uint8_t status, uint8_t data1, uint8_t data2);

@@ -5,18 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/Steps.h"
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
 #include "midi/MidiInput.h"
 #include "midi/MidiLog.h"
-#include "organ/CombinationFile.h"
-#include "organ/Organ.h"
-#include "organ/Routing.h"
-#include "platform/Process.h"
 #include "platform/Text.h"
 
 MidiIo* gMidiIo = nullptr;
+MidiHooks gMidiHooks;
 
 namespace {
 
@@ -28,10 +24,6 @@ constexpr const char* kOutOpenPrefix = "MIDI OUT :";
 constexpr int kStatusFont = 10;
 constexpr Rect kInStatusArea{0, 150, 460, 480};
 constexpr Rect kOutStatusArea{150, 300, 460, 480};
-constexpr int kListX = 5, kListY = 200, kListWidth = 400, kListHeight = 150;
-
-// The computer's power-off, started without a shell.
-const char* const kShutdownCommand[] = {"systemctl", "poweroff"};
 
 uint8_t deviceCount(int n) {
   // The tables hold 16 devices; any beyond are neither listed nor opened.
@@ -40,24 +32,23 @@ uint8_t deviceCount(int n) {
 
 // Known devices: the console's own boards, the usual interfaces, and the
 // name the organ file gives. The whole name must match, case included.
-bool isKnownInput(const Organ& o, const std::string& name) {
+bool isKnownInput(const char* extraName, const std::string& name) {
   static const std::string names[] = {"Teensy MIDI", "Axiom Pro 61 USB A In", W("Périphérique audio USB"),
                                       "ORGUE"};
   for (const auto& n : names)
     if (name == n) return true;
-  return o.midiInputName[0] != '\0' && name == o.midiInputName;
+  return extraName[0] != '\0' && name == extraName;
 }
 
-bool isKnownOutput(const Organ& o, const std::string& name) {
+bool isKnownOutput(const char* extraName, const std::string& name) {
   static const std::string names[] = {"ORGUE", "Teensy MIDI", W("Périphérique audio USB"), "USB2.0-MIDI"};
   for (const auto& n : names)
     if (name == n) return true;
-  return o.midiOutputName[0] != '\0' && name == o.midiOutputName;
+  return extraName[0] != '\0' && name == extraName;
 }
 
 void copyName(char* dst, const std::string& name) {
-  std::strncpy(dst, name.c_str(), kDeviceNameSize - 1);
-  dst[kDeviceNameSize - 1] = '\0';
+  platform::copyBounded(dst, kDeviceNameSize, name.c_str());
 }
 
 // The status labels belong to the main screen, whatever window the pass is
@@ -95,25 +86,6 @@ void closeOutputHandle(MidiIo& io) {
   io.midi.closeOutput();
 }
 
-void drawList(Button* buttons, int count, int selected) {
-  for (int i = 0; i < count; ++i) {
-    buttons[i].state = i == selected ? 1 : 0;
-    drawButton(buttons[i]);
-  }
-}
-
-int touchList(Button* buttons, int count) {
-  if (!gDisplay || gDisplay->eventWindow != kDeviceListWindow) return 0;
-  for (int i = 0; i < count; ++i) {
-    if (!hitTest(buttons[i].area)) continue;
-    gDisplay->currentWindow = kDeviceListWindow;
-    // Only the highlight moves: the devices in use stay the same.
-    drawList(buttons, count, i);
-    return 1;
-  }
-  return 0;
-}
-
 }  // namespace
 
 MidiIo::MidiIo() {
@@ -127,28 +99,17 @@ MidiIo::MidiIo() {
   outStatusButton.setLabel(kOutZero);
 }
 
-void endForMidiError(Organ& organ) {
-  saveCombinationFile(organ);
-  organ.quitRequested.store(1);
-}
-
-void MidiIo::enumerateInputs(Organ& o) {
+void MidiIo::enumerateInputs() {
   inDeviceCount = deviceCount(midi.inputCount());
-  for (int i = 0; i < inDeviceCount; ++i) {
-    copyName(inDeviceNames[i], midi.inputName(i));
-    o.midiInputButtons[i].setLabel(inDeviceNames[i]);
-  }
+  for (int i = 0; i < inDeviceCount; ++i) copyName(inDeviceNames[i], midi.inputName(i));
 }
 
-void MidiIo::enumerateOutputs(Organ& o) {
+void MidiIo::enumerateOutputs() {
   outDeviceCount = deviceCount(midi.outputCount());
-  for (int i = 0; i < outDeviceCount; ++i) {
-    copyName(outDeviceNames[i], midi.outputName(i));
-    o.midiOutputButtons[i].setLabel(outDeviceNames[i]);
-  }
+  for (int i = 0; i < outDeviceCount; ++i) copyName(outDeviceNames[i], midi.outputName(i));
 }
 
-int MidiIo::openInput(Organ& o) {
+int MidiIo::openInput(const char* extraName, platform::MidiInputHandler handler) {
   const uint8_t n = deviceCount(midi.inputCount());
   inDeviceCount = n;
   if (n == 0) {
@@ -177,7 +138,7 @@ int MidiIo::openInput(Organ& o) {
   std::string name;
   for (inDevice = 0; inDevice < n; ++inDevice) {
     name = midi.inputName(inDevice);
-    if (isKnownInput(o, name)) break;
+    if (isKnownInput(extraName, name)) break;
   }
   if (inDevice == n) {
     closeInputHandle(*this);
@@ -188,18 +149,17 @@ int MidiIo::openInput(Organ& o) {
   // The earlier connection is closed first: an input device usually takes
   // one client only, and reopening it while open would fail.
   closeInputHandle(*this);
-  if (midi.openInput(inDevice, onMidiInput) != platform::kMidiOk) {
+  if (midi.openInput(inDevice, handler) != platform::kMidiOk) {
     char title[96];
     std::snprintf(title, sizeof title, "Numero de canal %d ERREUR INITIALISATION MIDI IN", inDevice);
     showMessageBox("***Erreur MIDI In", title);
-    endForMidiError(o);
-    return 0;
+    return kMidiOpenFailed;
   }
   inOpen.store(1);
   return 1;
 }
 
-int MidiIo::openOutput(Organ& o) {
+int MidiIo::openOutput(const char* extraName) {
   const uint8_t n = deviceCount(midi.outputCount());
   outDeviceCount = n;
   if (n == 0) {
@@ -228,7 +188,7 @@ int MidiIo::openOutput(Organ& o) {
   std::string name;
   for (outDevice = 0; outDevice < n; ++outDevice) {
     name = midi.outputName(outDevice);
-    if (isKnownOutput(o, name)) break;
+    if (isKnownOutput(extraName, name)) break;
   }
   if (outDevice == n) {
     setStatus(outStatusButton, outStatusShown, kOutNoneFound);
@@ -250,94 +210,16 @@ int MidiIo::openOutput(Organ& o) {
   if (result != platform::kMidiOk && result != platform::kMidiAllocated) {
     outOpen.store(0);
     showMessageBox("There was an error opening the default MIDI OUT device!", "Erreur MIDI OUT");
-    endForMidiError(o);
-    return 0;
+    return kMidiOpenFailed;
   }
   const int prepared = midi.prepareOutput();
   if (prepared == platform::kMidiInvalidHandle) {
     std::puts("Invalid Handle du port OUT!");
-    saveCombinationFile(o);
-    endProcess(kExitOutputInvalidHandle);
+    return kExitOutputInvalidHandle;
   }
-  if (prepared != platform::kMidiOk) {
-    saveCombinationFile(o);
-    endProcess(kExitOutputPrepareFailed);
-  }
+  if (prepared != platform::kMidiOk) return kExitOutputPrepareFailed;
   // Only now may the MIDI thread send through it.
   sendFailed.store(false);
   outOpen.store(1);
   return 0;
-}
-
-int MidiIo::showDeviceLists(Organ& o) {
-  if (!gDisplay) return 0;
-  if (!hitTest(inStatusButton.area) && !hitTest(outStatusButton.area)) return 0;
-  enumerateInputs(o);
-  enumerateOutputs(o);
-  Display& d = *gDisplay;
-  d.openWindow(kDeviceListWindow, "MIDI DEVICES IN OUT", kListX, kListY, kListWidth, kListHeight, kGreen);
-  d.currentWindow = kDeviceListWindow;
-  drawList(o.midiInputButtons, inDeviceCount, inDevice);
-  drawList(o.midiOutputButtons, outDeviceCount, outDevice);
-  return 1;
-}
-
-int MidiIo::touchInputList(Organ& o) { return touchList(o.midiInputButtons, inDeviceCount); }
-
-int MidiIo::touchOutputList(Organ& o) { return touchList(o.midiOutputButtons, outDeviceCount); }
-
-void MidiIo::serviceMidiThread(Organ& o) {
-  if (const uint8_t fatal = requests.fatal.load(std::memory_order_acquire)) {
-    if (fatal == kSendFailed) {
-      showSendFailedBox();
-      showSendBox(requests.sendBox.exchange(kNoSendBox));
-    } else {
-      char text[128];
-      std::snprintf(text, sizeof text, W("Canal en entrée %d > nombre de claviers vérifiez NBCLAV %d").c_str(),
-                    requests.channel.load(std::memory_order_relaxed),
-                    requests.keyboards.load(std::memory_order_relaxed));
-      showMessageBox(text, fatal == kNoteOnBeyondKeyboards ? "***Erreur MIDI NoteOn" : "***Erreur MIDI NoteOff");
-    }
-    endForMidiError(o);
-    requests.fatal.store(kNoFatal, std::memory_order_release);
-  }
-  if (requests.shutdown.exchange(false, std::memory_order_acq_rel)) {
-    // The power-off ends this program without asking: keep the combinations.
-    saveCombinationFile(o);
-    platform::spawnDetached({kShutdownCommand[0], kShutdownCommand[1]});
-  }
-  if (requests.transpose.exchange(false, std::memory_order_acq_rel))
-    setTransposition(o, requests.transposition.load(std::memory_order_relaxed));
-}
-
-int showDeviceLists(Organ& organ) { return gMidiIo ? gMidiIo->showDeviceLists(organ) : 0; }
-
-// ---- main-loop steps ----
-
-void enumerateMidiDevices(Organ& organ) {
-  // The organ is loaded: from now on the input handler may act on it.
-  attachMidiOrgan(&organ);
-  if (!gMidiIo) return;
-  gMidiIo->enumerateInputs(organ);
-  gMidiIo->enumerateOutputs(organ);
-}
-
-void openMidiDevices(Organ& organ) {
-  if (!gMidiIo) return;
-  gMidiIo->openInput(organ);
-  gMidiIo->openOutput(organ);
-  flushMidiLog();
-}
-
-void showMonitorLine(Organ& organ) {
-  if (!gMidiIo) return;
-  gMidiIo->serviceMidiThread(organ);
-  gMidiIo->showMonitorLine();
-  flushMidiLog();
-}
-
-void touchDeviceLists(Organ& organ) {
-  if (!gMidiIo) return;
-  gMidiIo->touchInputList(organ);
-  gMidiIo->touchOutputList(organ);
 }

@@ -2,18 +2,17 @@
 // the console's switches) and one output device (the sampler or the
 // controller board), each chosen by itself from a short list of known device
 // names, checked on every main-loop pass and opened again when devices come
-// and go. Two status labels at the bottom of the main screen show the state,
-// and window 8 lists every device.
+// and go. Two status labels at the bottom of the main screen show the state;
+// the list of every device in window 8 is the organ's (organ/OrganMidi.h).
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "gfx/Button.h"
 #include "midi/MidiOut.h"
 #include "midi/Monitor.h"
 #include "platform/Midi.h"
-
-struct Organ;
 
 constexpr int kMidiDeviceSlots = 16;   // devices beyond the 16th are not used
 constexpr int kDeviceNameSize = 64;
@@ -79,32 +78,38 @@ struct MidiIo {
   MidiIo& operator=(const MidiIo&) = delete;
 
   // Main thread only, as everything below.
-  void enumerateInputs(Organ& organ);
-  void enumerateOutputs(Organ& organ);
-  // 1 when an input was just opened, else 0.
-  int openInput(Organ& organ);
-  int openOutput(Organ& organ);
-  // 1 when the press was on a status label and window 8 was shown.
-  int showDeviceLists(Organ& organ);
-  // 1 when a press in window 8 selected an entry of the list.
-  int touchInputList(Organ& organ);
-  int touchOutputList(Organ& organ);
-  // Carries out what the MIDI thread asked for (boxes, shutdown, the
-  // transposition label).
-  void serviceMidiThread(Organ& organ);
+  // Reads the device names into inDeviceNames / outDeviceNames.
+  void enumerateInputs();
+  void enumerateOutputs();
+  // Checks the inputs and opens the first known one, extraName (the organ
+  // file's device, may be empty) among the known names; handler receives its
+  // messages. 1 when an input was just opened, 0 otherwise, kMidiOpenFailed
+  // when it could not be opened (its box was shown: the program must end).
+  int openInput(const char* extraName, platform::MidiInputHandler handler);
+  // The same for the output: 0, kMidiOpenFailed, or an exit code
+  // (kExitOutputInvalidHandle, kExitOutputPrepareFailed) with which the
+  // process must end at once.
+  int openOutput(const char* extraName);
   // Takes one message from the monitor ring and shows its line in window 4.
   void showMonitorLine();
 };
 
+constexpr int kMidiOpenFailed = -1;
+
+// What a MIDI error means to the console above this layer; filled by app/.
+struct MidiHooks {
+  // A send on the main thread failed and its boxes were shown: the program
+  // ends (combinations kept, the main loop stops at its next pass).
+  void (*endForError)() = nullptr;
+};
+extern MidiHooks gMidiHooks;
+
 // The process-wide MidiIo, set at start-up before any device opens.
 extern MidiIo* gMidiIo;
 
-// Offered every press of the main window by the pointer dispatch.
-int showDeviceLists(Organ& organ);
-
-// Starts the MIDI service chosen by the options; see app/Options.h.
-struct RunOptions;
-void startMidiServices(const RunOptions& options);
+// Starts the service on the given backend, with the sent-message log when
+// logPath is not empty; the service stops with the process.
+void startMidiService(MidiIo& io, platform::MidiApi api, const std::string& logPath);
 
 // The boxes of a failed send: the first one, then the operation's own.
 // Main thread.
@@ -112,7 +117,3 @@ void showSendFailedBox();
 void showSendBox(uint8_t box);
 // MIDI thread: whether a send of the running handler call failed; forgets it.
 bool takeInputSendFailure();
-
-// A MIDI error ends the program: the combination file is saved first, then
-// the main loop stops at its next pass.
-void endForMidiError(Organ& organ);

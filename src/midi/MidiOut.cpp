@@ -5,7 +5,6 @@
 #include "midi/MidiIo.h"
 #include "midi/MidiLog.h"
 #include "midi/MidiProtocol.h"
-#include "organ/Organ.h"
 #include "platform/Text.h"
 
 namespace {
@@ -92,7 +91,7 @@ int sendShortMessage(uint32_t packed) {
     tSendFailed = true;
   } else {
     showSendFailedBox();
-    if (gOrgan) endForMidiError(*gOrgan);
+    if (gMidiHooks.endForError) gMidiHooks.endForError();
   }
   return result;
 }

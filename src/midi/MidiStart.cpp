@@ -1,20 +1,13 @@
-// Start-up of the MIDI service chosen on the command line, its script
-// commands for headless runs, and its clean end with the process.
+// Start-up of the MIDI service chosen on the command line, and its clean end
+// with the process.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "app/Options.h"
-#include "app/Script.h"
-#include "gfx/MessageBox.h"
 #include "midi/MidiIo.h"
 #include "midi/MidiLog.h"
 #include "platform/Process.h"
 
 namespace {
-
-constexpr int kExitBadOption = 2;
 
 void closeMidiAtEnd() {
   if (!gMidiIo) return;
@@ -23,88 +16,11 @@ void closeMidiAtEnd() {
   closeMidiLog();
 }
 
-std::vector<std::string> splitNames(const std::string& list) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    std::string name = list.substr(start, end - start);
-    if (!name.empty()) names.push_back(name);
-    start = end + 1;
-  }
-  return names;
-}
-
-bool simulated(const ScriptCommand& c) {
-  if (gMidiIo && gMidiIo->midi.api == platform::MidiApi::Simulated) return true;
-  std::fprintf(stderr, "script, ligne %d : %s sans effet : le pilote MIDI n'est pas simul√©\n", c.line,
-               c.words[0].c_str());
-  return false;
-}
-
-bool deviceList(const ScriptCommand& c, std::vector<std::string> platform::SimulatedMidi::*list) {
-  if (c.words.size() > 2) return false;
-  if (!simulated(c)) return true;
-  gMidiIo->midi.sim.*list = splitNames(c.words.size() == 2 ? c.words[1] : "");
-  return true;
-}
-
-bool outFail(const ScriptCommand& c) {
-  if (c.words.size() != 1) return false;
-  if (simulated(c)) gMidiIo->midi.sim.failNextSend.store(true);
-  return true;
-}
-
-// midi HEX HEX [HEX]: one message at the open input, on the MIDI thread; the
-// command returns once the handler has.
-bool message(const ScriptCommand& c) {
-  if (c.words.size() < 3 || c.words.size() > 4) return false;
-  uint32_t packed = 0;
-  for (size_t i = 1; i < c.words.size(); ++i) {
-    char* end = nullptr;
-    long b = std::strtol(c.words[i].c_str(), &end, 16);
-    if (end == c.words[i].c_str() || *end != '\0' || b < 0 || b > 0xFF) return false;
-    packed |= static_cast<uint32_t>(b) << (8 * (i - 1));
-  }
-  if (!simulated(c)) return true;
-  flushMidiLog();  // notes the time the handler's messages are stamped with
-  gMidiIo->midi.simulateInput(packed);
-  return true;
-}
-
-bool chooseApi(const RunOptions& options, platform::MidiApi& api) {
-  if (options.midi.empty()) {
-    api = options.headless ? platform::MidiApi::Simulated : platform::MidiApi::Alsa;
-    return true;
-  }
-  if (options.midi == "alsa") api = platform::MidiApi::Alsa;
-  else if (options.midi == "jack") api = platform::MidiApi::Jack;
-  else if (options.midi == "sim") api = platform::MidiApi::Simulated;
-  else return false;
-  return true;
-}
-
 }  // namespace
 
-void startMidiServices(const RunOptions& options) {
-  platform::MidiApi api;
-  if (!chooseApi(options, api)) {
-    std::fprintf(stderr, "orgue : pilote MIDI inconnu : %s (alsa, jack ou sim)\n", options.midi.c_str());
-    endProcess(kExitBadOption);
-  }
-  static MidiIo io;
-  gMidiIo = &io;
-  // Headless runs and tests never switch the computer off.
-  if (options.headless) platform::recordSpawnsOnly(true);
+void startMidiService(MidiIo& io, platform::MidiApi api, const std::string& logPath) {
   io.midi.start(api);
-  if (!options.midiLog.empty() && !openMidiLog(options.midiLog))
-    std::fprintf(stderr, "orgue : journal MIDI impossible √† cr√©er : %s\n", options.midiLog.c_str());
-  registerScriptCommand("midi-in-devices",
-                        [](const ScriptCommand& c) { return deviceList(c, &platform::SimulatedMidi::inputs); });
-  registerScriptCommand("midi-out-devices",
-                        [](const ScriptCommand& c) { return deviceList(c, &platform::SimulatedMidi::outputs); });
-  registerScriptCommand("midi-out-fail", outFail);
-  registerScriptCommand("midi", message);
-  atProcessEnd(closeMidiAtEnd);
+  if (!logPath.empty() && !openMidiLog(logPath))
+    std::fprintf(stderr, "orgue : journal MIDI impossible ‡ crÈer : %s\n", logPath.c_str());
+  platform::atProcessEnd(closeMidiAtEnd);
 }

@@ -13,6 +13,7 @@
 #include "midi/MidiOut.h"
 #include "organ/Organ.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace {
@@ -71,7 +72,7 @@ void loadCombinationFile(Organ& o) {
     // A new file holds the empty combinations in the full layout, so the
     // next load finds exactly what this one starts with.
     const std::vector<uint8_t> empty = fileImage(o);
-    if (!platform::writeFileAtomically(path, empty.data(), empty.size())) endProcess(kExitCreateFailed);
+    if (!platform::writeFileAtomically(path, empty.data(), empty.size())) platform::endProcess(kExitCreateFailed);
   } else if (!f) {
     // The file is there but cannot be read: keep it for the organist to
     // repair rather than replacing it with empty combinations.
@@ -99,5 +100,5 @@ void saveCombinationFile(Organ& o) {
   // The new contents go to a file beside the old one and replace it only
   // once complete: a failure or a crash leaves the previous combinations.
   if (!platform::writeFileAtomically(platform::resolvePath(o.combinationFilePath), bytes.data(), bytes.size()))
-    endProcess(kExitSaveFailed);
+    platform::endProcess(kExitSaveFailed);
 }

@@ -22,7 +22,8 @@ void touchDecr(Organ& organ);
 void touchEnreg(Organ& organ);
 void touchCopy(Organ& organ);
 void touchPaste(Organ& organ);
-// (wheelStep: app/Steps.h)
+// A wheel turn of delta steps the combination number.
+void wheelStep(Organ& organ, int delta);
 
 // Commands posted in pendingCommands.
 void storeCurrentRemote(Organ& organ);

@@ -3,7 +3,6 @@
 // fixed order. A bit is cleared before its action runs: the same command
 // posted again while the action waits (a button flash) stays set for the
 // next pass instead of being lost.
-#include "app/Steps.h"
 #include "organ/CommandBits.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"

@@ -13,6 +13,7 @@
 #include "organ/Organ.h"
 #include "organ/Routing.h"
 #include "organ/StopPanel.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace {
@@ -135,7 +136,7 @@ bool touchSlider(Slider& s) {
 void drawSlider(Slider& s) {
   if (s.maximum <= s.minimum) {
     showMessageBox(W("Curseur mal défini : maximum pas au-dessus du minimum"), s.title);
-    endProcess(kExitBadSlider);
+    platform::endProcess(kExitBadSlider);
   }
   if (s.value < s.minimum) s.value = s.minimum;
   if (s.value > s.maximum) s.value = s.maximum;

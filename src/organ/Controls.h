@@ -35,4 +35,8 @@ bool touchSlider(Slider& slider);
 void drawSlider(Slider& slider);
 // The TACET flash the dispatcher runs for a posted TACET.
 void tacetFlash(Organ& organ);
-// (pulseStep, dispatchCommands, waitForRegisterCommand: app/Steps.h)
+// Main-loop steps: the commands posted in pendingCommands, the stop-learning
+// prompt of a right press, and the pulse generator at the given time.
+void dispatchCommands(Organ& organ);
+void waitForRegisterCommand(Organ& organ);
+void pulseStep(Organ& organ, long centiseconds);

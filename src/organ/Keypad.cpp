@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Steps.h"
 #include "gfx/Display.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"

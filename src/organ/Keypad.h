@@ -17,4 +17,6 @@ void openNameKeyboard(Organ& organ);
 // Draw every key into the current window.
 void drawNumberKeypad(Organ& organ);
 void drawNameKeyboard(Organ& organ);
-// (numberKeypadPress, nameKeyboardPress: app/Steps.h)
+// Presses in the number keypad's and the name keyboard's windows.
+void numberKeypadPress(Organ& organ);
+void nameKeyboardPress(Organ& organ);

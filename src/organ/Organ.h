@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "config/ConfigReader.h"
 #include "gfx/BitmapImage.h"
 #include "gfx/Button.h"
 #include "gfx/Rect.h"
@@ -241,7 +240,6 @@ struct Organ {
   char midiOutputName[256] = {};
   Slider volumeSlider;
   std::atomic<uint8_t> wheelEventPending{0};
-  ConfigReader reader;
   FILE* generatedFile = nullptr;
   std::unique_ptr<MixtureRecord[]> mixtures;
   int32_t mixtureCount = 0;

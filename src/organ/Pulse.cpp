@@ -4,7 +4,6 @@
 // start to the threshold, phase 1 from the threshold to the period's end.
 #include <cstdint>
 
-#include "app/Steps.h"
 #include "gfx/Display.h"
 #include "organ/Controls.h"
 #include "organ/Organ.h"

@@ -3,8 +3,8 @@
 // send a register command and shows the controller number it carried.
 #include <cstdio>
 
-#include "app/Steps.h"
 #include "gfx/Display.h"
+#include "organ/Controls.h"
 #include "organ/Organ.h"
 #include "organ/StopPanel.h"
 #include "platform/Text.h"

@@ -3,9 +3,10 @@
 // data lines; key contacts are read back four status lines at a time.
 #include "organ/RelayBus.h"
 
-#include "app/Console.h"
 #include "organ/Organ.h"
 #include "platform/Port.h"
+
+std::atomic<bool> gPortUnavailable{false};
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "app/Steps.h"
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
 #include "organ/Combinations.h"
@@ -13,6 +12,8 @@
 #include "organ/Keypad.h"
 #include "organ/Organ.h"
 #include "organ/StopPanel.h"
+
+VirtualKeyHooks gVirtualKeyHooks;
 
 namespace {
 
@@ -173,7 +174,7 @@ void drawVirtualKeyboardKeys(Organ& o) {
     d.drawText(5, y + 15, title);
     for (int i = 0; i < kKeysPerKeyboard; ++i) {
       // Active-low: a clear bit is a key held down.
-      drawKey(x, y, i, (mask >> i) & 1 ? kNaturalKeyColour[i % 12] : kKeyDownColour);
+      if (gVirtualKeyHooks.drawKey) gVirtualKeyHooks.drawKey(x, y, i, (mask >> i) & 1 ? kNaturalKeyColour[i % 12] : kKeyDownColour);
     }
     o.drawnKeys[k] = mask;
   }

@@ -8,4 +8,15 @@
 void fullPanelRedraw(Organ& organ);
 // The keyboards of the virtual keyboards window whose keys changed.
 void drawVirtualKeyboardKeys(Organ& organ);
-// (screenRedraw, drawOutputRanks: app/Steps.h)
+// The screen activeScreen names, in its window.
+void screenRedraw(Organ& organ);
+// The output ranks window: each rank's pipes, speaking or silent.
+void drawOutputRanks(Organ& organ);
+
+// The drawing of one virtual keyboard key belongs to the virtual keyboards,
+// above this layer; filled by app/ (a null entry draws nothing).
+struct VirtualKeyHooks {
+  // One key at the keyboard's origin, in a colour number.
+  void (*drawKey)(int x, int y, int key, int colour) = nullptr;
+};
+extern VirtualKeyHooks gVirtualKeyHooks;

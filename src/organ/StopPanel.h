@@ -2,8 +2,13 @@
 // drawing it; announcing stops over MIDI.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "gfx/Rect.h"
+
 struct Organ;
 struct Stop;
+struct StopBlock;
 
 // stopKind values.
 enum StopKind : uint8_t { kOrdinaryStop = 0, kPresetsStop = 1, kAppelStop = 2 };
@@ -42,3 +47,9 @@ void showButton(const Stop& button, bool on);
 void flashButton(const Stop& button, int ms);
 // Every stop of every block, couplers included, to state 0.
 void clearAllStops(Organ& organ);
+
+// Makes count stops in the block, each with the two pictures, laid out from
+// rect's origin in the block's columns with the gaps between them; a row that
+// would leave the screen starts again below. rect ends at the last stop.
+int layoutStopBlock(StopBlock& block, int count, const std::string& onPath,
+                    const std::string& offPath, Rect& rect, int font, int gapX, int gapY);

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 extern char** environ;
 
 namespace platform {
 
 namespace {
+constexpr int kMaxCleanups = 8;
+void (*gCleanups[kMaxCleanups])() = {};
+int gCleanupCount = 0;
 bool gRecordOnly = false;
 std::vector<std::vector<std::string>> gRecorded;
 }  // namespace
@@ -44,5 +48,15 @@ bool spawnDetached(const std::vector<std::string>& argv) {
 }
 
 bool runningAsRoot() { return geteuid() == 0; }
+
+void atProcessEnd(void (*cleanup)()) {
+  if (gCleanupCount < kMaxCleanups) gCleanups[gCleanupCount++] = cleanup;
+}
+
+void endProcess(int code) {
+  for (int i = gCleanupCount - 1; i >= 0; --i) gCleanups[i]();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
 
 }  // namespace platform

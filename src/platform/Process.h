@@ -1,5 +1,5 @@
-// Starting other programs: the sampler, the desktop's document viewer, the
-// shutdown command. Always a plain spawn with an argument vector: no shell,
+// Starting other programs (the sampler, the desktop's document viewer, the
+// shutdown command) and ending this one. Always a plain spawn with an argument vector: no shell,
 // no command line built from text.
 #pragma once
 #include <string>
@@ -18,5 +18,13 @@ bool runningAsRoot();
 // Tests and headless runs record spawn requests instead of running them.
 void recordSpawnsOnly(bool on);
 const std::vector<std::vector<std::string>>& recordedSpawns();
+
+// Ends the process with the given code (its low 8 bits reach the parent).
+// Standard streams are flushed and the registered cleanups run first.
+[[noreturn]] void endProcess(int code);
+
+// A cleanup run by endProcess, e.g. closing the MIDI ports. Kept in order of
+// registration; at most a handful exist.
+void atProcessEnd(void (*cleanup)());
 
 }  // namespace platform

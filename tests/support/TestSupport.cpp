@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "app/Console.h"
+
 HeadlessDisplay::HeadlessDisplay(int screens, int pixelWidth, int pixelHeight) {
   ws.startScripted(false);
   display = std::make_unique<Display>(&ws);
@@ -14,6 +16,8 @@ HeadlessDisplay::HeadlessDisplay(int screens, int pixelWidth, int pixelHeight) {
   display->pixelWidth = pixelWidth;
   display->pixelHeight = pixelHeight;
   gDisplay = display.get();
+  // What window events and MIDI errors mean to the console, as main wires it.
+  installConsoleHooks();
   ws.createWindow(0, "test", 0, 0, pixelWidth, pixelHeight, platform::Rgb{0, 0, 0});
   display->window[0] = true;
   display->dispatch(platform::Event{platform::EventType::Paint, 0, 0, 0, 0});

@@ -9,7 +9,6 @@
 
 #include "OrganFixture.h"
 #include "app/OrganLoading.h"
-#include "app/Steps.h"
 #include "organ/Organ.h"
 #include "platform/Process.h"
 

@@ -191,16 +191,16 @@ TEST(MidiDevices, DeviceListWindowHighlightsTheDevicesInUseAndTouchedEntries) {
   d.eventWindow = kDeviceListWindow;
   d.pointerX = 50;
   d.pointerY = 45;
-  EXPECT_EQ(w.io->touchInputList(*w.organ), 1);
-  EXPECT_EQ(w.io->touchOutputList(*w.organ), 0);
+  EXPECT_EQ(touchInputList(*w.io, *w.organ), 1);
+  EXPECT_EQ(touchOutputList(*w.io, *w.organ), 0);
   EXPECT_EQ(states(w.organ->midiInputButtons, 3), "001");
   EXPECT_EQ(w.io->midi.sim.openInputIndex, 1);
   d.pointerX = 150;
   d.pointerY = 25;
-  EXPECT_EQ(w.io->touchOutputList(*w.organ), 1);
+  EXPECT_EQ(touchOutputList(*w.io, *w.organ), 1);
   EXPECT_EQ(states(w.organ->midiOutputButtons, 2), "01");
 
   // Presses in other windows are not the list's.
   d.eventWindow = 0;
-  EXPECT_EQ(w.io->touchOutputList(*w.organ), 0);
+  EXPECT_EQ(touchOutputList(*w.io, *w.organ), 0);
 }

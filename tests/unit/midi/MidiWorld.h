@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Steps.h"
-#include "midi/MidiInput.h"
+#include "organ/MidiReading.h"
 #include "midi/MidiIo.h"
 #include "midi/MidiLog.h"
 #include "organ/Organ.h"
+#include "organ/OrganMidi.h"
 #include "platform/Process.h"
 #include "support/TestSupport.h"
 

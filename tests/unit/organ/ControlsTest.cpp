@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleFixture.h"
-#include "app/Steps.h"
 #include "organ/CommandBits.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"

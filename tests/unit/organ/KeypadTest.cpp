@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ConsoleFixture.h"
-#include "app/Steps.h"
 #include "organ/Combinations.h"
 #include "organ/Keypad.h"
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
 #include "organ/Organ.h"
 #include "organ/RelayBus.h"
 #include "platform/Port.h"

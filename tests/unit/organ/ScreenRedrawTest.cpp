@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "ConsoleFixture.h"
-#include "app/Steps.h"
+#include "app/Menu.h"
+#include "organ/Controls.h"
 #include "organ/Keypad.h"
 #include "organ/ScreenRedraw.h"
 #include "organ/StopPanel.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "ConsoleFixture.h"
-#include "app/Steps.h"
 #include "organ/CommandBits.h"
 #include "organ/Combinations.h"
+#include "organ/Controls.h"
 #include "organ/StopPanel.h"
 
 using Messages = std::vector<std::string>;

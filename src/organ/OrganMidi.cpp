@@ -1,0 +1,141 @@
+#include "organ/OrganMidi.h"
+
+#include <cstdio>
+
+#include "gfx/Display.h"
+#include "gfx/MessageBox.h"
+#include "midi/MidiIo.h"
+#include "midi/MidiLog.h"
+#include "organ/CombinationFile.h"
+#include "organ/MidiReading.h"
+#include "organ/Organ.h"
+#include "organ/Routing.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kListX = 5, kListY = 200, kListWidth = 400, kListHeight = 150;
+
+// The computer's power-off, started without a shell.
+const char* const kShutdownCommand[] = {"systemctl", "poweroff"};
+
+void labelInputButtons(MidiIo& io, Organ& o) {
+  for (int i = 0; i < io.inDeviceCount; ++i) o.midiInputButtons[i].setLabel(io.inDeviceNames[i]);
+}
+
+void labelOutputButtons(MidiIo& io, Organ& o) {
+  for (int i = 0; i < io.outDeviceCount; ++i) o.midiOutputButtons[i].setLabel(io.outDeviceNames[i]);
+}
+
+void drawList(Button* buttons, int count, int selected) {
+  for (int i = 0; i < count; ++i) {
+    buttons[i].state = i == selected ? 1 : 0;
+    drawButton(buttons[i]);
+  }
+}
+
+int touchList(Button* buttons, int count) {
+  if (!gDisplay || gDisplay->eventWindow != kDeviceListWindow) return 0;
+  for (int i = 0; i < count; ++i) {
+    if (!hitTest(buttons[i].area)) continue;
+    gDisplay->currentWindow = kDeviceListWindow;
+    // Only the highlight moves: the devices in use stay the same.
+    drawList(buttons, count, i);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void endForMidiError(Organ& organ) {
+  saveCombinationFile(organ);
+  organ.quitRequested.store(1);
+}
+
+int showDeviceLists(Organ& o) {
+  MidiIo* io = gMidiIo;
+  if (!io || !gDisplay) return 0;
+  if (!hitTest(io->inStatusButton.area) && !hitTest(io->outStatusButton.area)) return 0;
+  io->enumerateInputs();
+  labelInputButtons(*io, o);
+  io->enumerateOutputs();
+  labelOutputButtons(*io, o);
+  Display& d = *gDisplay;
+  d.openWindow(kDeviceListWindow, "MIDI DEVICES IN OUT", kListX, kListY, kListWidth, kListHeight, kGreen);
+  d.currentWindow = kDeviceListWindow;
+  drawList(o.midiInputButtons, io->inDeviceCount, io->inDevice);
+  drawList(o.midiOutputButtons, io->outDeviceCount, io->outDevice);
+  return 1;
+}
+
+int touchInputList(MidiIo& io, Organ& o) { return touchList(o.midiInputButtons, io.inDeviceCount); }
+
+int touchOutputList(MidiIo& io, Organ& o) { return touchList(o.midiOutputButtons, io.outDeviceCount); }
+
+void serviceMidiThread(MidiIo& io, Organ& o) {
+  MidiThreadRequests& requests = io.requests;
+  if (const uint8_t fatal = requests.fatal.load(std::memory_order_acquire)) {
+    if (fatal == kSendFailed) {
+      showSendFailedBox();
+      showSendBox(requests.sendBox.exchange(kNoSendBox));
+    } else {
+      char text[128];
+      std::snprintf(text, sizeof text, W("Canal en entrée %d > nombre de claviers vérifiez NBCLAV %d").c_str(),
+                    requests.channel.load(std::memory_order_relaxed),
+                    requests.keyboards.load(std::memory_order_relaxed));
+      showMessageBox(text, fatal == kNoteOnBeyondKeyboards ? "***Erreur MIDI NoteOn" : "***Erreur MIDI NoteOff");
+    }
+    endForMidiError(o);
+    requests.fatal.store(kNoFatal, std::memory_order_release);
+  }
+  if (requests.shutdown.exchange(false, std::memory_order_acq_rel)) {
+    // The power-off ends this program without asking: keep the combinations.
+    saveCombinationFile(o);
+    platform::spawnDetached({kShutdownCommand[0], kShutdownCommand[1]});
+  }
+  if (requests.transpose.exchange(false, std::memory_order_acq_rel))
+    setTransposition(o, requests.transposition.load(std::memory_order_relaxed));
+}
+
+// ---- main-loop steps ----
+
+void enumerateMidiDevices(Organ& organ) {
+  // The organ is loaded: from now on the input handler may act on it.
+  attachMidiOrgan(&organ);
+  MidiIo* io = gMidiIo;
+  if (!io) return;
+  io->enumerateInputs();
+  labelInputButtons(*io, organ);
+  io->enumerateOutputs();
+  labelOutputButtons(*io, organ);
+}
+
+void openMidiDevices(Organ& organ) {
+  MidiIo* io = gMidiIo;
+  if (!io) return;
+  if (io->openInput(organ.midiInputName, onMidiInput) == kMidiOpenFailed) endForMidiError(organ);
+  const int out = io->openOutput(organ.midiOutputName);
+  if (out == kMidiOpenFailed) {
+    endForMidiError(organ);
+  } else if (out != 0) {
+    // The output cannot be used at all: keep the combinations and end now.
+    saveCombinationFile(organ);
+    platform::endProcess(out);
+  }
+  flushMidiLog();
+}
+
+void showMonitorLine(Organ& organ) {
+  if (!gMidiIo) return;
+  serviceMidiThread(*gMidiIo, organ);
+  gMidiIo->showMonitorLine();
+  flushMidiLog();
+}
+
+void touchDeviceLists(Organ& organ) {
+  if (!gMidiIo) return;
+  touchInputList(*gMidiIo, organ);
+  touchOutputList(*gMidiIo, organ);
+}

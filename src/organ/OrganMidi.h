@@ -1,0 +1,34 @@
+// The organ's side of the MIDI connection: which devices it knows (the names
+// its file gives), the device list of window 8 with its buttons, what a MIDI
+// error or a request of the MIDI thread means to the console, and the
+// main-loop steps that check the devices and serve the MIDI thread.
+#pragma once
+
+struct MidiIo;
+struct Organ;
+
+// Main-loop steps, main thread. Each does nothing while no MidiIo exists.
+// The organ is loaded: attaches the input handler to it, reads the device
+// names into the list buttons.
+void enumerateMidiDevices(Organ& organ);
+// Checks the devices and opens the known ones.
+void openMidiDevices(Organ& organ);
+// Carries out what the MIDI thread asked for, then one monitor line.
+void showMonitorLine(Organ& organ);
+// A press in window 8 moves the highlight of the list it fell on.
+void touchDeviceLists(Organ& organ);
+// Offered every press of the main window by the pointer dispatch: 1 when
+// the press was on a status label and window 8 was shown.
+int showDeviceLists(Organ& organ);
+
+// 1 when a press in window 8 selected an entry of that list.
+int touchInputList(MidiIo& io, Organ& organ);
+int touchOutputList(MidiIo& io, Organ& organ);
+
+// Carries out what the MIDI thread asked for (boxes, shutdown, the
+// transposition label).
+void serviceMidiThread(MidiIo& io, Organ& organ);
+
+// A MIDI error ends the program: the combination file is saved first, then
+// the main loop stops at its next pass.
+void endForMidiError(Organ& organ);

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The folders under src/ form a ladder: a file includes only its own folder
+# and the folders below it, and only src/platform sees the window system,
+# drawing, MIDI, JACK or kernel headers. Equal rungs (config and codegen, for
+# example) do not include each other either.
+set -u
+src=${2:-$1}/src
+[ -d "$src" ] || { echo "dossier introuvable : $src"; exit 1; }
+
+declare -A rung=([platform]=1 [gfx]=2 [midi]=3 [organ]=4
+                 [config]=5 [codegen]=5 [midifile]=5 [vkeys]=5 [app]=6)
+bad=0
+while IFS= read -r file; do
+  rel=${file#"$src"/}
+  folder=${rel%%/*}
+  [ "$folder" = "$rel" ] && continue
+  if [ -z "${rung[$folder]+set}" ]; then
+    echo "$rel : dossier $folder hors de l'échelle"; bad=1; continue
+  fi
+  while IFS= read -r hit; do
+    line=${hit%%:*}
+    inc=${hit#*:}
+    if [[ $inc =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"/]+)/ ]]; then
+      to=${BASH_REMATCH[1]}
+      [ "$to" = "$folder" ] && continue
+      if [ -z "${rung[$to]+set}" ]; then
+        echo "$rel:$line : inclut $to/, hors de l'échelle"; bad=1
+      elif [ "${rung[$to]}" -ge "${rung[$folder]}" ]; then
+        echo "$rel:$line : $folder (échelon ${rung[$folder]}) inclut $to/ (échelon ${rung[$to]})"; bad=1
+      fi
+    elif [[ $inc =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|cairo|rtmidi/|RtMidi|jack/|linux/|alsa/) ]]; then
+      if [ "$folder" != platform ]; then
+        echo "$rel:$line : en-tête de plateforme hors de src/platform : ${inc#*include}"; bad=1
+      fi
+    fi
+  done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file")
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' \) | sort)
+exit $bad
