@@ -18,6 +18,7 @@
 #include "platform/Text.h"
 #include "organ/Routing.h"
 #include "organ/StopPanel.h"
+#include "vkeys/VirtualKeyboards.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ constexpr int kNameKeyCount = sizeof kNameKeys / sizeof kNameKeys[0];
 constexpr const char* kMenuLabels[kMenuButtons] = {
     "Menu", "Open ODF Orgue", "Open Combinaisons", "Save Combinaison", "Save Combinaison As",
     "Read MIDI FILE", "Record MIDI FILE", "INPUT MONITOR", "Documentation", "Exit"};
-
-// Virtual keyboards: manuals stacked upwards from the first, the pedalboard
-// below them all.
-constexpr int kVirtualKeyboardX = 60;
-constexpr int kVirtualKeyboardPitch = 37;
-constexpr int kPedalboardGap = 10;
 
 size_t fileNameStart(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
@@ -105,15 +100,6 @@ void layoutNameKeyboard(Organ& o) {
   Stop& back = k.stops[kNameKeyCount - 1];
   loadBitmap(back.onImage, buttonPicture("parchemin_fleche_on.bmp"), back.buttonArea);
   loadBitmap(back.offImage, buttonPicture("parchemin_fleche_off.bmp"), back.buttonArea);
-}
-
-void layoutVirtualKeyboards(Organ& o) {
-  const int n = o.keyboardCount;
-  o.virtualKeyboardOrigins.reset(new Rect[n > 0 ? n : 1]);
-  for (int i = 0; i < n; ++i) {
-    const int y = i < n - 1 ? kVirtualKeyboardPitch * (n - 1 - i) : kVirtualKeyboardPitch * n + kPedalboardGap;
-    o.virtualKeyboardOrigins[i] = Rect{kVirtualKeyboardX, kVirtualKeyboardX, y, y};
-  }
 }
 
 }  // namespace

@@ -1,6 +1,354 @@
-// Stand-ins until the virtual keyboards land: each does nothing.
+// The virtual keyboards window. Each keyboard is drawn as 64 keys from a C,
+// octave after octave, in key units of 3 logical units across and 6 down; a
+// touch is mapped back to a key through slots one white key wide, the upper
+// part of a keyboard (where the black keys are) reading sharps.
 #include "vkeys/VirtualKeyboards.h"
 
-void touchVirtualKeyboards(Organ&) {}
-void typedVirtualKey(Organ&, int) {}
-void drawKey(int, int, int, int) {}
+#include <algorithm>
+#include <cstdio>
+
+#include "gfx/Button.h"
+#include "gfx/Display.h"
+#include "midi/MidiOut.h"
+
+VirtualKeys gVirtualKeys;
+
+namespace {
+
+constexpr int kWindow = 1;
+constexpr int kKeys = 64;
+constexpr int kNoteOffset = 36;  // key 0 is MIDI note 36, the organ's low C
+constexpr int kVelocity = 100;
+
+// Geometry, in logical units unless named units.
+constexpr int kKeyUnit = 3;                           // across: a white key is 3 units
+constexpr int kKeyHeightUnit = 6;                     // down: a white key is 5 units
+constexpr int kOctaveUnits = 21;                      // 7 white keys
+constexpr int kBlackKeyShift = 4;                     // left of the boundary it sits on
+constexpr int kBlackKeyWidth = 17 / kKeyUnit;         // 5
+constexpr int kBlackKeyHeight = 3 * kKeyHeightUnit;   // 18
+constexpr int kWhiteKeyHeight = 5 * kKeyHeightUnit;   // 30
+constexpr int kSlotWidth = kKeyUnit * kKeyUnit;       // 9: one white key
+constexpr int kTouchWidth = 128 * kKeyUnit;           // 384
+constexpr int kRightNotchedShift = 2;                 // E and B stand 2 units left
+constexpr int kKeyboardX = 60;
+constexpr int kKeyboardPitch = 37;
+constexpr int kPedalboardGap = 10;
+
+constexpr int kKeyDownColour = kRed;
+constexpr int kOutlinePen = kDarkSlateGrey;
+constexpr int kKeyNumberFont = 7;
+
+// The touched note, just below the pedalboard's keys.
+constexpr int kNoteLabelGap = 7;
+constexpr int kNoteLabelHeight = 20;
+constexpr int kNoteLabelWidth = 60;
+constexpr int kNoteLabelFont = 10;
+// Room under the pedalboard's origin: its keys, the label and a margin.
+constexpr int kBelowPedalboard = kWhiteKeyHeight + kNoteLabelGap + kNoteLabelHeight + 10;
+
+constexpr int kWindowX = 0;
+constexpr int kWindowY = 200;
+
+constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+// Index of the white key of the octave at or right of each semitone.
+constexpr int kWhitePosition[12] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+constexpr int kNaturalColour[12] = {kWhite, kBlack, kWhite, kBlack, kWhite, kWhite,
+                                    kBlack, kWhite, kBlack, kWhite, kBlack, kWhite};
+// Semitone under each slot of an octave, below the black keys and among them.
+constexpr int kLowerSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int kUpperSemitone[7] = {0, 1, 3, 6, 6, 8, 10};
+
+// White-key outlines in units from the key's left edge and the keyboard's
+// top; the last point repeats the first so the outline closes.
+struct Outline {
+  int count;
+  int points[9][2];
+  int shift;  // logical units added to every x
+};
+constexpr Outline kLeftNotched{7, {{0, 0}, {0, 5}, {3, 5}, {3, 3}, {2, 3}, {2, 0}, {0, 0}}, 0};
+constexpr Outline kBothNotched{9, {{0, 3}, {0, 5}, {3, 5}, {3, 3}, {2, 3}, {2, 0}, {1, 0}, {1, 3}, {0, 3}}, 0};
+constexpr Outline kRightNotched{7, {{0, 3}, {0, 5}, {3, 5}, {3, 0}, {1, 0}, {1, 3}, {0, 3}}, -kRightNotchedShift};
+
+const Outline& outlineOf(int semitone) {
+  switch (semitone) {
+    case 0: case 5: return kLeftNotched;    // C, F
+    case 4: case 11: return kRightNotched;  // E, B
+    default: return kBothNotched;           // D, G, A
+  }
+}
+
+bool isBlack(int semitone) { return kNaturalColour[semitone] == kBlack; }
+
+bool isKey(int key) { return key >= 0 && key < kKeys; }
+
+int naturalColour(int key) { return kNaturalColour[key % 12]; }
+
+int keyboardsShown(const Organ& o) {
+  if (!o.virtualKeyboardOrigins) return 0;
+  return std::clamp(o.keyboardCount, 0, kKeyboardSlots);
+}
+
+// The key goes down (bit cleared) and is remembered as held from here.
+void hold(Organ& o, int keyboard, int key) {
+  if (setKeyBit(o.clav64in[keyboard], key, 0) == 0) gVirtualKeys.latched[keyboard] |= uint64_t{1} << key;
+}
+
+// The key comes up (bit set) and is no longer held from here.
+void letGo(Organ& o, int keyboard, int key) {
+  if (setKeyBit(o.clav64in[keyboard], key, 1) == 0) gVirtualKeys.latched[keyboard] &= ~(uint64_t{1} << key);
+}
+
+void showTouchedNote(Organ& o) {
+  const int note = gVirtualKeys.cursorNote;
+  char label[16];
+  std::snprintf(label, sizeof label, "%2d %s", note + 1, kNoteNames[note % 12]);
+  o.touchedNoteButton.setLabel(label);
+  drawButton(o.touchedNoteButton);
+}
+
+const Rect& originOf(const Organ& o, int keyboard) { return o.virtualKeyboardOrigins[keyboard]; }
+
+// Typed keys: the cursor key of keyboard touchedKeyboard comes up.
+void release(Organ& o) {
+  const int k = o.touchedKeyboard;
+  const int note = gVirtualKeys.cursorNote;
+  drawKey(originOf(o, k).left, originOf(o, k).top, note, isKey(note) ? naturalColour(note) : 0);
+  letGo(o, k, note);
+}
+
+// Typed keys: the cursor key goes down and sounds, and its name is shown.
+void press(Organ& o) {
+  const int k = o.touchedKeyboard;
+  const int note = gVirtualKeys.cursorNote;
+  if (!isKey(note)) return;
+  drawKey(originOf(o, k).left, originOf(o, k).top, note, kKeyDownColour);
+  hold(o, k, note);
+  sendNoteOn(note + kNoteOffset, kVelocity, k);
+  showTouchedNote(o);
+}
+
+// Moving to another keyboard lets the cursor key go there first; when it was
+// down its note is ended too, or the sampler would go on sounding a key that
+// is shown up and no longer holds its pipes.
+void releaseBeforeMoving(Organ& o) {
+  const int k = o.touchedKeyboard;
+  const int note = gVirtualKeys.cursorNote;
+  const bool wasDown = testKeyBit(o.clav64in[k].load(std::memory_order_relaxed), note) == 0;
+  release(o);
+  if (wasDown) sendNoteOff(note + kNoteOffset, kVelocity, k);
+}
+
+// Waits, dispatching window messages, until the finger or the button is
+// lifted. It returns on the release itself rather than on a timer tick, so
+// the touched key reaches the pipes at once; it also gives up when the
+// window is closed meanwhile or the message pump has nothing more to give.
+void waitForLift(const Organ& o) {
+  Display& d = *gDisplay;
+  while (d.leftDown != 0 && o.virtualKeyboardMode == 1) {
+    if (!d.pumpMessage(true)) break;
+  }
+}
+
+}  // namespace
+
+void layoutVirtualKeyboards(Organ& o) {
+  const int n = o.keyboardCount;
+  o.virtualKeyboardOrigins.reset(new Rect[n > 0 ? n : 1]);
+  for (int i = 0; i < n; ++i) {
+    const int y = i < n - 1 ? kKeyboardPitch * n - kKeyboardPitch * (i + 1) : kKeyboardPitch * n + kPedalboardGap;
+    o.virtualKeyboardOrigins[i] = Rect{kKeyboardX, kKeyboardX, y, y};
+  }
+  // The touched note stands under the pedalboard, inside the window.
+  const int labelTop = kKeyboardPitch * n + kPedalboardGap + kWhiteKeyHeight + kNoteLabelGap;
+  o.touchedNoteButton.area = Rect{5, 5 + kNoteLabelWidth, labelTop, labelTop + kNoteLabelHeight};
+  o.touchedNoteButton.font = kNoteLabelFont;
+  o.touchedNoteButton.align = 0;
+  // A new organ starts with every key up: nothing is held from here.
+  for (uint64_t& held : gVirtualKeys.latched) held = 0;
+}
+
+void drawKey(int x0, int y0, int key, int colour) {
+  if (!isKey(key)) return;
+  Display& d = *gDisplay;
+  const int s = key % 12;
+  const int base = key / 12 * kOctaveUnits + kWhitePosition[s] * kKeyUnit;
+  if (isBlack(s)) {
+    const int left = x0 - kBlackKeyShift + base * kKeyUnit;
+    d.selectFill(colour);
+    d.fillRect(left, y0, left + kBlackKeyWidth, y0 + kBlackKeyHeight);
+    return;
+  }
+  const Outline& shape = outlineOf(s);
+  int xy[2 * 9];
+  for (int i = 0; i < shape.count; ++i) {
+    xy[2 * i] = x0 + (base + shape.points[i][0]) * kKeyUnit + shape.shift;
+    xy[2 * i + 1] = y0 + shape.points[i][1] * kKeyHeightUnit;
+  }
+  d.selectFill(colour);
+  d.polygon(shape.count, xy);
+  d.selectPen(kOutlinePen);
+  d.polyline(shape.count, xy);
+  // The key number stands on the keyboard's top edge, above the key.
+  char number[8];
+  std::snprintf(number, sizeof number, "%2d", key + 1);
+  d.setTextColour(kBlack);
+  d.selectFont(kKeyNumberFont);
+  d.setTextAlign(0);
+  d.drawText(xy[0] + 1, y0, number);
+}
+
+int setKeyBit(std::atomic<uint64_t>& mask, int key, int value) {
+  if (!isKey(key)) return -1;
+  const uint64_t bit = uint64_t{1} << key;
+  if (value == 1) {
+    mask.fetch_or(bit, std::memory_order_relaxed);
+  } else {
+    mask.fetch_and(~bit, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
+int testKeyBit(uint64_t mask, int key) {
+  if (!isKey(key)) return -1;
+  return static_cast<int>((mask >> key) & 1);
+}
+
+void touchVirtualKeyboards(Organ& o) {
+  int x = 0, y = 0;
+  gDisplay->getPointer(x, y);
+  const int n = keyboardsShown(o);
+  for (int i = 0; i < n; ++i) {
+    const int kx = originOf(o, i).left;
+    const int ky = originOf(o, i).top;
+    // Every edge is outside: a touch on the border between two keyboards plays neither.
+    if (!(kx < x && x < kx + kTouchWidth && ky < y && y < ky + kWhiteKeyHeight)) continue;
+    o.touchedKeyboard = i;
+    toggleKeyAt(o, o.clav64in[i], x, y, kx, ky);
+    showTouchedNote(o);
+    // One touch, one latch: a finger left on the key does not toggle it again.
+    waitForLift(o);
+  }
+}
+
+void toggleKeyAt(Organ& o, std::atomic<uint64_t>& mask, int x, int y, int kx, int ky) {
+  const int slot = (x - kx) / kSlotWidth;
+  const int k = slot % 7;
+  const int semitone = y > ky + kBlackKeyHeight ? kLowerSemitone[k] : kUpperSemitone[k];
+  const int note = slot / 7 * 12 + semitone;
+  gVirtualKeys.cursorNote = note;
+  // The right end of the touch area lies beyond the 64th key.
+  if (note >= kKeys) return;
+  const int keyboard = o.touchedKeyboard;
+  if (testKeyBit(mask.load(std::memory_order_relaxed), note) == 1) {
+    drawKey(kx, ky, note, kKeyDownColour);
+    setKeyBit(mask, note, 0);
+    gVirtualKeys.latched[keyboard] |= uint64_t{1} << note;
+    sendNoteOn(note + kNoteOffset, kVelocity, keyboard);
+  } else {
+    drawKey(kx, ky, note, naturalColour(note));
+    setKeyBit(mask, note, 1);
+    gVirtualKeys.latched[keyboard] &= ~(uint64_t{1} << note);
+    sendNoteOff(note + kNoteOffset, kVelocity, keyboard);
+  }
+}
+
+void typedVirtualKey(Organ& o, int ch) {
+  const int n = keyboardsShown(o);
+  if (n == 0) return;
+  if (o.touchedKeyboard < 0 || o.touchedKeyboard >= n) o.touchedKeyboard = 0;
+  VirtualKeys& v = gVirtualKeys;
+  switch (ch) {
+    case ' ':
+      if (v.holdToggle == 0) {
+        v.holdToggle = 1;
+        release(o);
+        sendNoteOff(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
+        break;
+      }
+      // The key goes down twice over: once here, once by the press step,
+      // which also shows it. A cursor beyond the last key sounds nothing.
+      if (isKey(v.cursorNote)) {
+        drawKey(originOf(o, o.touchedKeyboard).left, originOf(o, o.touchedKeyboard).top, v.cursorNote,
+                kKeyDownColour);
+        hold(o, o.touchedKeyboard, v.cursorNote);
+        sendNoteOn(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
+      }
+      v.holdToggle = 0;
+      press(o);
+      break;
+    case '+':
+    case '&':
+      v.holdToggle = 0;
+      release(o);
+      sendNoteOff(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
+      if (v.cursorNote < kKeys - 1) v.cursorNote += v.noteStep;
+      press(o);
+      break;
+    case '-':
+    case '(':
+      v.holdToggle = 0;
+      if (v.cursorNote < v.noteStep) break;
+      release(o);
+      sendNoteOff(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
+      v.cursorNote -= v.noteStep;
+      press(o);
+      break;
+    case '1':
+      v.noteStep = 1;
+      break;
+    case '2':
+      v.noteStep = 2;
+      break;
+    case '!':
+      if (o.touchedKeyboard >= o.keyboardCount - 1) break;
+      releaseBeforeMoving(o);
+      ++o.touchedKeyboard;
+      press(o);
+      break;
+    case '"':
+      releaseBeforeMoving(o);
+      if (o.touchedKeyboard > 0) --o.touchedKeyboard;
+      press(o);
+      break;
+    default:
+      break;
+  }
+}
+
+void openVirtualKeyboardWindow(Organ& o, std::string_view title, int width, int height) {
+  Display& d = *gDisplay;
+  const int n = std::clamp(o.keyboardCount, 0, kKeyboardSlots);
+  const int h = std::min(std::max(height, kKeyboardPitch * n + kPedalboardGap + kBelowPedalboard), d.logicalHeight);
+  // A window's top is divided by the screen count on its way to pixels:
+  // lift it so that its bottom stays on the screen.
+  const int y = std::clamp((d.logicalHeight - h) * d.screens, 0, kWindowY);
+  d.openWindow(kWindow, title, kWindowX, y, width, h, kGreen);
+  if (!d.window[kWindow]) return;
+  // A window first opened for a smaller organ keeps its place but grows to
+  // this organ's keyboards.
+  platform::Canvas& surface = d.ws->surface(kWindow);
+  const int pw = width * d.pixelWidth / d.logicalWidth;
+  const int ph = h * d.pixelHeight / d.logicalHeight;
+  if (surface.width() < pw || surface.height() < ph)
+    d.ws->setSurfaceSize(kWindow, std::max(surface.width(), pw), std::max(surface.height(), ph));
+  // What another organ drew here goes; every keyboard is drawn afresh at the
+  // next redraw.
+  const int current = d.currentWindow;
+  d.currentWindow = kWindow;
+  d.selectFill(kGreen);
+  d.fillRect(0, 0, d.logicalWidth * d.screens, d.logicalHeight);
+  d.currentWindow = current;
+  for (int k = 0; k < n; ++k) o.drawnKeys[k] = ~o.clav64in[k].load(std::memory_order_relaxed);
+}
+
+void releaseVirtualKeys(Organ& o) {
+  for (int k = 0; k < kKeyboardSlots; ++k) {
+    uint64_t held = gVirtualKeys.latched[k];
+    if (held == 0) continue;
+    gVirtualKeys.latched[k] = 0;
+    o.clav64in[k].fetch_or(held, std::memory_order_relaxed);
+    for (int key = 0; key < kKeys; ++key)
+      if ((held >> key) & 1) sendNoteOff(key + kNoteOffset, kVelocity, k);
+  }
+}
