@@ -153,7 +153,7 @@ int keyboardCommandStep(Organ& o) {
       o.virtualKeyboardMode = static_cast<uint8_t>(1 - m);
       if (m == 0) {
         d.currentWindow = 1;
-        d.openWindow(1, "CLAVIERS VIRTUELS", 0, 200, 450, 37 * o.keyboardCount + 87, kGreen);
+        openVirtualKeyboardWindow(o, "CLAVIERS VIRTUELS", 450, 37 * o.keyboardCount + 87);
         o.activeScreen = kScreenVirtualKeyboards;
         d.showWindow(0, platform::ShowMode::Maximised);
         d.showWindow(1, platform::ShowMode::Normal);
@@ -223,6 +223,8 @@ int mainLoopPass(Organ& o) {
     d.leftPress = 0;
     if (r != kPassContinue) return r;
   }
+  // Keys latched on the screen are let go once they can no longer be played.
+  if (o.virtualKeyboardMode != 1) releaseVirtualKeys(o);
   openMidiDevices(o);
   pulseStep(o, centiseconds());
   if (!gPortUnavailable && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
@@ -280,6 +282,8 @@ int runConsole() {
     platform::copyBounded(organ->organFilePath, gStartPath);
     int r = runCycle(*organ, gStartPath);
     if (r != kCycleRestart) break;
+    // The sampler keeps no note of a key that goes with this organ.
+    releaseVirtualKeys(*organ);
     platform::copyBounded(gStartPath, organ->organFilePath);
   }
   // The last organ stays: the process ends with it.

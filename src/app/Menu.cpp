@@ -19,6 +19,7 @@
 #include "organ/Organ.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "vkeys/VirtualKeyboards.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ void touchKeyboardModeButton(Organ& o) {
   const uint8_t m = o.virtualKeyboardMode;
   o.virtualKeyboardMode = static_cast<uint8_t>(1 - m);
   if (m == 0) {
-    d.openWindow(kVirtualKeyboardWindow, "CLAVIER VIRTUEL", 0, 200, 520, 250, kGreen);
+    openVirtualKeyboardWindow(o, "CLAVIER VIRTUEL", 520, 250);
     d.currentWindow = kVirtualKeyboardWindow;
     o.panelActive = 0;
     d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Normal);
