@@ -113,7 +113,7 @@ const Rect& originOf(const Organ& o, int keyboard) { return o.virtualKeyboardOri
 void release(Organ& o) {
   const int k = o.touchedKeyboard;
   const int note = gVirtualKeys.cursorNote;
-  drawKey(originOf(o, k).left, originOf(o, k).top, note, isKey(note) ? naturalColour(note) : 0);
+  drawKey(originOf(o, k).left, originOf(o, k).top, note, naturalColour(note));
   letGo(o, k, note);
 }
 
@@ -301,7 +301,7 @@ void typedVirtualKey(Organ& o, int ch) {
       v.noteStep = 2;
       break;
     case '!':
-      if (o.touchedKeyboard >= o.keyboardCount - 1) break;
+      if (o.touchedKeyboard >= n - 1) break;
       releaseBeforeMoving(o);
       ++o.touchedKeyboard;
       press(o);
