@@ -157,12 +157,12 @@ int keyboardCommandStep(Organ& o) {
         o.activeScreen = kScreenVirtualKeyboards;
         d.showWindow(0, platform::ShowMode::Maximised);
         d.showWindow(1, platform::ShowMode::Normal);
-        d.redrawRequest = 1;
+        d.redrawRequest = kRedrawScreen;
       } else {
         d.currentWindow = 0;
         o.activeScreen = kScreenPanel;
         o.panelActive = 1;
-        d.redrawRequest = 3;
+        d.redrawRequest = kRedrawFull;
         d.showWindow(1, platform::ShowMode::Hidden);
       }
       break;
@@ -181,7 +181,7 @@ int keyboardCommandStep(Organ& o) {
         d.showWindow(5, platform::ShowMode::Hidden);
         o.activeScreen = kScreenPanel;
       }
-      d.redrawRequest = 1;
+      d.redrawRequest = kRedrawScreen;
       break;
     }
     case kKeyS:
@@ -190,12 +190,12 @@ int keyboardCommandStep(Organ& o) {
       o.virtualKeyboardMode = 0;
       o.keyboardModeButton.setLabel(W("Clavier Réel"));
       d.clearMain();
-      d.redrawRequest = 1;
+      d.redrawRequest = kRedrawScreen;
       break;
     case kKeyF:
       o.virtualKeyboardMode = o.virtualKeyboardMode == 0 ? 2 : 0;
       d.clearMain();
-      d.redrawRequest = 1;
+      d.redrawRequest = kRedrawScreen;
       break;
     default:
       break;
@@ -252,10 +252,10 @@ int runCycle(Organ& o, const char* path) {
   // The port's base address is in the organ file: open it once that is read.
   if (!openPortDriver(static_cast<unsigned>(o.portBase))) gPortUnavailable = true;
   enumerateMidiDevices(o);
-  d.panelRedraw = 3;
+  d.panelRedraw = kRedrawFull;
   resetInputKeys(o, false);
   // Repaint the whole main window.
-  d.panelRedraw = 3;
+  d.panelRedraw = kRedrawFull;
   setConsoleTitle(o);
   openMidiDevices(o);
   o.pendingCommands = kRemoteGeneralCancel;
@@ -270,7 +270,6 @@ int runConsole() {
   platform::copyBounded(gStartPath, "Options.wri");
   readOptionsFile(d);
   d.openMainWindow();
-  d.instance = &d;
   std::unique_ptr<Organ> organ;
   for (;;) {
     // The MIDI input handler lets go of the old organ before it is destroyed.

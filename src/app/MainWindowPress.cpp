@@ -17,7 +17,6 @@
 
 namespace {
 constexpr int kMenuNotHandled = -1;
-constexpr int kFullRedrawClear = 3;
 }  // namespace
 
 int mainWindowPress(Organ& o) {
@@ -26,7 +25,7 @@ int mainWindowPress(Organ& o) {
   if (menu == kCycleEnd || menu == kCycleRestart) return menu;
   if (menu == kMenuNotHandled && o.menuOpen == 1) {
     o.menuOpen = 0;
-    d.redrawRequest = kFullRedrawClear;
+    d.redrawRequest = kRedrawFull;
   }
   touchKeyboardModeButton(o);
   if (o.panelActive == 1) {

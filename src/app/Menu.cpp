@@ -48,8 +48,6 @@ constexpr char kCombinationFilter[] = "Combinaisons:(*.org;*.ORG)\0*.org;*.ORG\0
 constexpr char kOrgExtension[] = ".ORG";
 
 constexpr int kMonitorWindow = 4;
-constexpr int kMonitorRedraw = 8;
-constexpr int kFullRedraw = 3;
 constexpr int kVirtualKeyboardWindow = 1;
 constexpr int kKeypadWindow = 2;
 constexpr int kRanksWindow = 5;
@@ -73,7 +71,7 @@ std::string fileNameOf(const char* path) {
 void fold(Organ& o) {
   o.menuOpen = 0;
   gDisplay->currentWindow = 0;
-  gDisplay->redrawRequest = kFullRedraw;
+  gDisplay->redrawRequest = kRedrawFull;
 }
 
 // Each command gives the handler's result, or nothing when the menu is to
@@ -85,7 +83,7 @@ Outcome openOrganFile(Organ& o) {
   char path[kChooserPathSize] = {};
   int r = chooseOpenFile(path, kOrganFilter);
   if (path[0] == '\0') {
-    gDisplay->panelRedraw = kFullRedraw;
+    gDisplay->panelRedraw = kRedrawFull;
     return kNotHandled;
   }
   if (r != kChooserChosen) return std::nullopt;
@@ -117,7 +115,7 @@ Outcome openCombinationFile(Organ& o) {
   o.combinationNameButton.setLabel(std::string_view(o.combinationNameText,
                                                     strnlen(o.combinationNameText, kCombinationNameSize)));
   setConsoleTitle(o);
-  gDisplay->redrawRequest = kFullRedraw;
+  gDisplay->redrawRequest = kRedrawFull;
   o.menuOpen = 0;
   return kHandled;
 }
@@ -134,7 +132,7 @@ Outcome saveCombinationFileAs(Organ& o) {
   saveCombinationFile(o);
   o.menuOpen = 0;
   o.combinationFileButton.setLabel(name);
-  gDisplay->redrawRequest = kFullRedraw;
+  gDisplay->redrawRequest = kRedrawFull;
   return kHandled;
 }
 
@@ -144,7 +142,7 @@ int readMidiFile(Organ& o) {
   Display& d = *gDisplay;
   d.delay(kPlayerStartMs);
   d.clearMain();
-  d.panelRedraw = 1;
+  d.panelRedraw = kRedrawScreen;
   o.menuOpen = 0;
   return kHandled;
 }
@@ -154,7 +152,7 @@ void openInputMonitor(Organ& o) {
   d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, 200, 50, kBlue);
   d.showWindow(kMonitorWindow, platform::ShowMode::Normal);
   d.currentWindow = kMonitorWindow;
-  d.redrawRequest = kMonitorRedraw;
+  d.redrawRequest = kRedrawMonitor;
   o.inputMonitorActive = 1;
 }
 
@@ -241,7 +239,7 @@ void touchKeyboardModeButton(Organ& o) {
     drawButton(o.keyboardModeButton);
     o.activeScreen = kVirtualKeyboardScreen;
     d.currentWindow = kVirtualKeyboardWindow;
-    d.redrawRequest = 1;
+    d.redrawRequest = kRedrawScreen;
   } else {
     d.currentWindow = 0;
     o.panelActive = 1;
@@ -249,7 +247,7 @@ void touchKeyboardModeButton(Organ& o) {
     drawButton(o.keyboardModeButton);
     d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
     d.showWindow(0, platform::ShowMode::Maximised);
-    d.redrawRequest = 1;
+    d.redrawRequest = kRedrawScreen;
     o.activeScreen = kPanelScreen;
   }
 }

@@ -16,13 +16,12 @@
 #include "midi/MidiIo.h"
 #include "organ/CombinationFile.h"
 #include "organ/Organ.h"
+#include "platform/ExitCodes.h"
 #include "platform/Process.h"
 #include "platform/Windows.h"
 
 namespace {
 
-constexpr int kExitBadOption = 2;
-constexpr int kExitNoDisplay = 3;
 
 void usage() {
   std::puts(
@@ -43,7 +42,7 @@ void usage() {
 // window system's teardown on a dead connection, which never returns.
 void onLibraryExit() {
   if (gOrgan) saveCombinationFile(*gOrgan);
-  platform::endProcess(1);
+  platform::endProcess(kExitLibraryExit);
 }
 
 // A wrong command line: its message, then the one exit of the option checks.
@@ -114,6 +113,7 @@ int main(int argc, char** argv) {
     }
   }
   static Display display(&windows);
+  display.instance = &display;
   gDisplay = &display;
   installConsoleHooks();
   gScreenRedraw = redrawConsoleScreens;

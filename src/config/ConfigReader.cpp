@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx/MessageBox.h"
+#include "platform/ExitCodes.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int kLineFeed = 10;
 constexpr int kCarriageReturn = 13;
-constexpr int kExitEndOfData = 994;
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 bool isLetterOrDigit(int c) {

@@ -3,10 +3,10 @@
 #include "config/ConfigReader.h"
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
+#include "platform/ExitCodes.h"
 #include "platform/Process.h"
 
 namespace {
-constexpr int kExitNoOptionsFile = 899;
 }
 
 void readScreenLine(ConfigReader& reader, Display& display) {

@@ -8,14 +8,10 @@
 #pragma once
 #include <string>
 
+#include "platform/ExitCodes.h"
+
 struct Organ;
 struct ConfigReader;
-
-// Exit codes of a refused organ file.
-constexpr int kExitOrganFileUnreadable = -1;
-constexpr int kExitNoOutputDb25 = 980;
-constexpr int kExitNoBoutons = 800;
-constexpr int kExitNoBlockCount = 801;
 
 // Format limits beyond which a file is refused.
 constexpr int kMaxKeyboards = 8;

@@ -6,6 +6,7 @@
 
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
+#include "platform/ExitCodes.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kFileHeaderSize = 14;
 constexpr int kInfoHeaderSize = 40;
-constexpr int kExitPictureMissing = 988;
 constexpr int kMaxSide = 16384;
 constexpr int64_t kMaxPixels = int64_t{1} << 26;
 constexpr uint32_t kBiRgb = 0;

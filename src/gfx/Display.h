@@ -15,6 +15,15 @@
 #include "platform/Windows.h"
 
 constexpr int kWindowCount = 16;
+
+// Bits of the redraw requests (Display::redrawRequest, Display::panelRedraw).
+// Any non-zero redrawRequest draws the active screen once.
+enum RedrawBits : int {
+  kRedrawScreen = 1,                                    // panelRedraw: the whole stop panel
+  kRedrawClearFirst = 2,                                // window 0 is cleared first
+  kRedrawFull = kRedrawScreen | kRedrawClearFirst,
+  kRedrawMonitor = 8,                                   // the input monitor was just opened
+};
 constexpr int kFontCount = 18;
 constexpr int kColourCount = 16;
 constexpr int kMaxPolyPoints = 150;
@@ -55,8 +64,8 @@ struct Display {
   int fillColour = 0;
   int screens = 2;
   // Set from the MIDI thread too: single stores, read by the refresh step.
-  std::atomic<int> redrawRequest{0};
-  std::atomic<int> panelRedraw{0};
+  std::atomic<int> redrawRequest{0};   // RedrawBits
+  std::atomic<int> panelRedraw{0};     // RedrawBits
 
   // Drawing state selected into each window's context, as a device context keeps it.
   struct Selection {

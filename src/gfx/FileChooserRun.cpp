@@ -134,7 +134,7 @@ int runChooser(char* dest, const char* filters, bool saving) {
   }
   d.currentWindow = savedWindow;
   // The panel under the chooser comes back whole at the next pass.
-  d.panelRedraw = 3;
+  d.panelRedraw = kRedrawFull;
   const char* mode = saving ? "save" : "open";
   switch (a) {
     case ChooserAction::Chosen: {

@@ -6,6 +6,7 @@
 
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
+#include "platform/ExitCodes.h"
 #include "platform/Process.h"
 
 using platform::Event;
@@ -15,7 +16,6 @@ using platform::ShowMode;
 namespace {
 
 constexpr int kSpaceKey = 32;
-constexpr int kExitMainWindowClosed = 801;
 constexpr int kWheelWindowGroup[] = {0, 1};
 
 bool recordsLeftPresses(int n) {
@@ -29,7 +29,7 @@ void recordPosition(Display& d, const Event& e) {
 
 // Back to the stop panel after a secondary window was closed.
 void backToPanel(Display& d) {
-  d.redrawRequest = 3;
+  d.redrawRequest = kRedrawFull;
   d.showWindow(0, ShowMode::Maximised);
 }
 
@@ -37,17 +37,17 @@ void onPaint(Display& d, int n) {
   if (!d.dc[n]) d.dc[n] = &d.ws->canvas[n];
   switch (n) {
     case 0:
-      d.panelRedraw = 3;
+      d.panelRedraw = kRedrawFull;
       break;
     case 1:
       d.currentWindow = 1;
       d.showWindow(1, ShowMode::Normal);
-      d.redrawRequest = 1;
+      d.redrawRequest = kRedrawScreen;
       break;
     case 2: case 3: case 4: case 5: case 7:
       if (n == 5) d.currentWindow = 5;
       d.showWindow(n, ShowMode::Normal);
-      d.redrawRequest = 1;
+      d.redrawRequest = kRedrawScreen;
       break;
     case 8:
       d.showWindow(8, ShowMode::Normal);
@@ -66,7 +66,7 @@ void onClose(Display& d, int n) {
   d.showWindow(n, ShowMode::Hidden);
   switch (n) {
     case 1:
-      d.panelRedraw = 1;
+      d.panelRedraw = kRedrawScreen;
       break;
     case 2: case 3: case 4: case 5:
       backToPanel(d);
@@ -91,7 +91,7 @@ void onMove(Display& d, const Event& e) {
     case 2: case 3:
       if (d.leftDown == 1) {
         recordPosition(d, e);
-        d.redrawRequest = 1;
+        d.redrawRequest = kRedrawScreen;
         d.showWindow(e.window, ShowMode::Normal);
       }
       break;
@@ -175,8 +175,8 @@ void Display::dispatch(const Event& e) {
     case EventType::Resize:
       // The main window shows the whole surface scaled, so a resize keeps
       // the screen geometry and only asks for a full redraw.
-      if (n == 0) panelRedraw = 3;
-      if (n == 2 || n == 3) redrawRequest = 3;
+      if (n == 0) panelRedraw = kRedrawFull;
+      if (n == 2 || n == 3) redrawRequest = kRedrawFull;
       break;
     case EventType::Close:
       onClose(*this, n);
@@ -218,7 +218,7 @@ int Display::keyAvailable() {
 }
 
 void Display::refresh() {
-  if (redrawRequest.load(std::memory_order_relaxed) & 2) clearMain();
+  if (redrawRequest.load(std::memory_order_relaxed) & kRedrawClearFirst) clearMain();
   if (gScreenRedraw) gScreenRedraw();
 }
 

@@ -12,14 +12,13 @@
 #include "gfx/Button.h"
 #include "midi/MidiOut.h"
 #include "midi/Monitor.h"
+#include "platform/ExitCodes.h"
 #include "platform/Midi.h"
 
 constexpr int kMidiDeviceSlots = 16;   // devices beyond the 16th are not used
 constexpr int kDeviceNameSize = 64;
 constexpr int kDeviceListWindow = 8;
 constexpr int kMonitorWindow = 4;
-constexpr int kExitOutputInvalidHandle = 989;
-constexpr int kExitOutputPrepareFailed = 987;
 
 // What the MIDI thread asks of the main loop, which does it on its next pass:
 // the MIDI thread never shows a box, writes a file or starts a process.

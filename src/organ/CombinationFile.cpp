@@ -12,14 +12,13 @@
 #include "gfx/MessageBox.h"
 #include "midi/MidiOut.h"
 #include "organ/Organ.h"
+#include "platform/ExitCodes.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace {
 
-constexpr int kExitSaveFailed = -2;
-constexpr int kExitCreateFailed = -3;
 constexpr const char* kWarningCaption = "WARNING COMBINAISON";
 
 // The sampler holds two sets of voices for the site the organ stands in; the

@@ -35,8 +35,8 @@ void stepByTouch(Organ& o, int delta, const Stop& button) {
   recallCombination(o, o.currentCombination);
   flashButton(button, kStepFlashMs);
   sendAllStops(o);
-  gDisplay->redrawRequest = 1;
-  gDisplay->panelRedraw = 1;
+  gDisplay->redrawRequest = kRedrawScreen;
+  gDisplay->panelRedraw = kRedrawScreen;
 }
 
 // The same step asked for by the console board: a short flash, the stops
@@ -51,8 +51,8 @@ void stepByCommand(Organ& o, int delta, const Stop& button) {
   sendAllStops(o);
   gDisplay->delay(kRemoteStepFlashMs);
   showButton(button, false);
-  gDisplay->redrawRequest = 1;
-  gDisplay->panelRedraw = 1;
+  gDisplay->redrawRequest = kRedrawScreen;
+  gDisplay->panelRedraw = kRedrawScreen;
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void touchPistons(Organ& o) {
   showCombinationNumber(o, "%3d");
   recallCombination(o, touched);
   sendAllStops(o);
-  gDisplay->panelRedraw = 3;
+  gDisplay->panelRedraw = kRedrawFull;
 }
 
 void touchIncr(Organ& o) {
@@ -153,7 +153,7 @@ void wheelStep(Organ& o, int delta) {
   }
   gDisplay->currentWindow = 0;
   showCombinationNumber(o, "%d");
-  gDisplay->panelRedraw = 1;
+  gDisplay->panelRedraw = kRedrawScreen;
   recallCombination(o, o.currentCombination);
   lightPiston(o, o.currentCombination);
 }
@@ -180,7 +180,7 @@ void touchPaste(Organ& o) {
   showButton(o.pasteButton, false);
   drawButton(o.combinationNameButton);
   drawPistons(o);
-  gDisplay->panelRedraw = 1;
+  gDisplay->panelRedraw = kRedrawScreen;
 }
 
 void storeCurrentRemote(Organ& o) {
@@ -213,7 +213,7 @@ void recallSelectedRemote(Organ& o) {
   showCombinationNumber(o, "%3d");
   recallCombination(o, n);
   sendAllStops(o);
-  gDisplay->redrawRequest = 1;
+  gDisplay->redrawRequest = kRedrawScreen;
 }
 
 void recallPresetRemote(Organ& o) {
@@ -232,6 +232,6 @@ void recallPresetRemote(Organ& o) {
   drawButton(o.combinationNameButton);
   gDisplay->delay(kPresetHoldMs);
   s->stateByte = 0;
-  gDisplay->redrawRequest = 1;
-  gDisplay->panelRedraw = 1;
+  gDisplay->redrawRequest = kRedrawScreen;
+  gDisplay->panelRedraw = kRedrawScreen;
 }

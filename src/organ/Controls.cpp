@@ -13,13 +13,13 @@
 #include "organ/Organ.h"
 #include "organ/Routing.h"
 #include "organ/StopPanel.h"
+#include "platform/ExitCodes.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace {
 
 constexpr int kTacetFlashMs = 200;
-constexpr int kExitBadSlider = -2;
 constexpr int kSliderFont = 10;
 
 void drawProgramCounter(Organ& o) {

@@ -128,7 +128,7 @@ void openNumberKeypad(Organ& o) {
   d.currentWindow = kKeypadWindow;
   drawNumberKeypad(o);
   d.currentWindow = window;
-  d.redrawRequest = 1;
+  d.redrawRequest = kRedrawScreen;
 }
 
 void drawNumberKeypad(Organ& o) {
@@ -157,7 +157,7 @@ void numberKeypadPress(Organ& o) {
     closeNumberKeypad(o);
     recallCombination(o, o.currentCombination);
     showEditedName(o);
-    d.redrawRequest = 1;
+    d.redrawRequest = kRedrawScreen;
   }
 }
 
@@ -174,7 +174,7 @@ void openNameKeyboard(Organ& o) {
   drawNameKeyboard(o);
   d.currentWindow = window;
   o.activeScreen = kScreenNameKeyboard;
-  d.redrawRequest = 1;
+  d.redrawRequest = kRedrawScreen;
 }
 
 void drawNameKeyboard(Organ& o) {
@@ -211,7 +211,7 @@ void nameKeyboardPress(Organ& o) {
     o.nameEntryActive = 0;
     o.panelActive = 1;
     o.activeScreen = kScreenPanel;
-    d.redrawRequest = 3;
+    d.redrawRequest = kRedrawFull;
   } else if (std::strcmp(caption, "MAJ") == 0) {
     grid.shifted = capitals ? 0 : 1;
     drawNameKeyboard(o);

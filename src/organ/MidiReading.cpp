@@ -19,7 +19,7 @@ namespace {
 std::atomic<Organ*> gHandlerOrgan{nullptr};
 
 void requestRedraw() {
-  if (gDisplay) gDisplay->redrawRequest.store(1, std::memory_order_relaxed);
+  if (gDisplay) gDisplay->redrawRequest.store(kRedrawScreen, std::memory_order_relaxed);
 }
 
 // A note on a channel with no keyboard: the organ file does not describe

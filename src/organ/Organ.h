@@ -2,6 +2,25 @@
 // stop blocks with their stops, the output ranks on relay cards, the
 // combination memory, the key masks, the console's controls and state flags.
 // One Organ exists at a time; the cycle loop replaces it at each restart.
+//
+// The console's words, as the organist and the organ file say them:
+//   ENREG      store: the current stop settings go into the current combination.
+//   ENVOI      the "send" switch: while on, recalls and switching it on send
+//              every stop's state to the sound generator; on at start.
+//   RENVOI     general cancel: every stop off, one control change sent.
+//   INCR/DECR  step to the next / previous combination (the sequencer).
+//   TIRASSES   the couplers' block (isCouplerBlock 'T'): its stops move keys
+//              of one keyboard onto another.
+//   PRESETS    a stop that recalls a combination instead of sounding (stopKind 1).
+//   APPEL      a call stop: recalls its combination and sets or clears the
+//              stops it names (stopKind 2); APPEL_ANCHES, the reed call, is a
+//              command without action.
+//   SENSITIF   the SENSITIF / CLASSIQUE switch of the sound generator.
+//   TACET      silence: one control change to the sound generator, and the
+//              button flashed.
+//   m_som      one 64-bit pipe mask per output rank (relay card), active-low.
+//   clav64in   keys as played (written by the MIDI thread), one mask per keyboard;
+//   clav64     after transposition; clav64acc after the couplers (TIRASSES).
 #pragma once
 #include <atomic>
 #include <cstdint>

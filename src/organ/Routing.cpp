@@ -94,7 +94,7 @@ void announceTransposition(Organ& o, int t) {
   gDisplay->present();
   // Data bytes are 7 bits: transpositions below -7 are sent as 0.
   sendControlChange(std::clamp(t + kTransposeOffset, 0, kMidiDataMax), kTransposeController, kCommandChannel);
-  gDisplay->redrawRequest = 1;
+  gDisplay->redrawRequest = kRedrawScreen;
 }
 
 int touchTranspose(Organ& o, const Button& button, int step) {
@@ -119,5 +119,5 @@ void setTransposition(Organ& o, int value) {
   char text[16];
   std::snprintf(text, sizeof text, "T:%d", t);
   o.transposeValueButton.setLabel(text);
-  if (gDisplay) gDisplay->redrawRequest = 1;
+  if (gDisplay) gDisplay->redrawRequest = kRedrawScreen;
 }

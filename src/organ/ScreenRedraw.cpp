@@ -17,8 +17,6 @@ VirtualKeyHooks gVirtualKeyHooks;
 
 namespace {
 
-constexpr int kPanelRedraw = 1;      // panelRedraw: draw the whole stop panel
-constexpr int kClearFirst = 2;       // panelRedraw, redrawRequest: clear window 0 first
 constexpr int kVirtualKeyboardWindow = 1;
 constexpr int kRanksWindow = 5;
 constexpr int kPipesPerRank = 64;
@@ -40,7 +38,7 @@ void drawMenuButtons(Organ& o) {
 void fullPanelRedraw(Organ& o) {
   Display& d = *gDisplay;
   d.currentWindow = 0;
-  if (d.panelRedraw & kClearFirst) d.clearMain();
+  if (d.panelRedraw & kRedrawClearFirst) d.clearMain();
   if (MidiIo* io = gMidiIo) {
     drawButton(io->inStatusButton);
     drawButton(io->outStatusButton);
@@ -49,6 +47,8 @@ void fullPanelRedraw(Organ& o) {
   }
   drawStopPanel(o);
   drawPistons(o);
+  // ENREG is drawn twice in the panel's sequence. The second drawing changes
+  // no pixel; it is kept so that the sequence stays the one it always was.
   drawControl(o.enregButton);
   drawControl(o.enregButton);
   showButton(o.envoiButton, o.envoiButton.stateByte != 0);
@@ -84,14 +84,14 @@ void fullPanelRedraw(Organ& o) {
 
 void screenRedraw(Organ& o) {
   Display& d = *gDisplay;
-  if (d.panelRedraw & kPanelRedraw) {
+  if (d.panelRedraw & kRedrawScreen) {
     fullPanelRedraw(o);
     d.panelRedraw = 0;
     return;
   }
   const int request = d.redrawRequest.load(std::memory_order_relaxed);
   if (request == 0) return;
-  if (request & kClearFirst) d.clearMain();
+  if (request & kRedrawClearFirst) d.clearMain();
   // A request posted by the MIDI thread between the load and this store is
   // lost; it costs at most one redraw.
   d.redrawRequest = 0;

@@ -114,7 +114,7 @@ void setStopByPosition(Organ& o, int position, int on) {
   if (!s) return;
   // The whole byte: a stop set from the console's board loses its extensions.
   s->stateByte.store(on ? kStopDrawn : 0, std::memory_order_relaxed);
-  if (gDisplay) gDisplay->redrawRequest.store(1, std::memory_order_relaxed);
+  if (gDisplay) gDisplay->redrawRequest.store(kRedrawScreen, std::memory_order_relaxed);
   o.activeScreen.store(1, std::memory_order_relaxed);
 }
 
