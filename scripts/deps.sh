@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need, only when
-# something is missing. Usage: scripts/deps.sh [build|test]
+# something is missing. Usage: scripts/deps.sh [build|test|package]
 set -euo pipefail
 what=${1:-build}
 pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev librtmidi-dev
@@ -8,8 +8,12 @@ pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev librtmidi-dev
       libbenchmark-dev)
 # Yardsticks of the MIDI file reader's benchmark (bench/midifile_read.cpp, bench/mido_read.py).
 pkgs+=(libsmf-dev python3-mido)
+# dpkg-shlibdeps gives the package its exact library dependencies.
+if [ "$what" = test ] || [ "$what" = package ]; then
+  pkgs+=(dpkg-dev)
+fi
 if [ "$what" = test ]; then
-  pkgs+=(xvfb xdotool jackd2 x11-apps python3)
+  pkgs+=(xvfb xdotool jackd2 x11-apps python3 groff-base)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -34,6 +34,7 @@ void usage() {
       "  --midi-log FICHIER    journal des messages MIDI envoyés\n"
       "  --port-log FICHIER    journal des accès au port\n"
       "  --real-time           horloge réelle en --headless\n"
+      "  --version             nom et version\n"
       "  --help                cette aide");
 }
 
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       usage();
+      return 0;
+    } else if (a == "--version") {
+      std::puts("orgue " ORGUE_VERSION);
       return 0;
     } else if (a == "-C") {
       value(opt.workDir);
