@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time of the installed console on its demo organ, in a real window
 # (Xvfb, no window manager): from the launch to the first pixels on screen
-# and to the complete stop panel. The screen is captured over and over
-# (xwd of the root window); the resolution is one capture, printed too.
+# and to the complete stop panel. The screen is read over and over; the
+# resolution is one reading, printed too.
 # Usage: bash bench/startup.sh [ORGUE | PAQUET.deb] [runs]
 #   ORGUE: an installed console (default /usr/bin/orgue); the demo is taken
 #   from ../share/orgue/demo beside it. A .deb is unpacked to a scratch root.
