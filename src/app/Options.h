@@ -14,6 +14,8 @@ struct RunOptions {
   std::string midiLog;
   std::string portLog;
   bool realTime = false;
+  bool kiosk = false;        // real windows: the main window covers the screens
+  bool hidePointer = false;  // real windows: no pointer over them (touch screens)
 };
 
 // How the parallel port is reached (--port).

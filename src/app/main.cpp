@@ -33,7 +33,9 @@ void usage() {
       "  --port auto|ppdev|sim|none  accès au port parallèle\n"
       "  --midi-log FICHIER    journal des messages MIDI envoyés\n"
       "  --port-log FICHIER    journal des accès au port\n"
-      "  --real-time           horloge réelle en --headless\n"
+      "  --real-time           horloge réelle en --headless (et priorités temps réel)\n"
+      "  --kiosk               plein écran sans bordure sur les écrans d'Options.wri\n"
+      "  --hide-pointer        pointeur caché (écrans tactiles)\n"
       "  --version             nom et version\n"
       "  --help                cette aide");
 }
@@ -92,6 +94,10 @@ int main(int argc, char** argv) {
       value(opt.portLog);
     } else if (a == "--real-time") {
       opt.realTime = true;
+    } else if (a == "--kiosk") {
+      opt.kiosk = true;
+    } else if (a == "--hide-pointer") {
+      opt.hidePointer = true;
     } else {
       refuseOptions(format("orgue : option inconnue : %s (voir --help)\n", a));
     }
@@ -111,7 +117,10 @@ int main(int argc, char** argv) {
     windows.startScripted(opt.realTime);
   } else {
     std::string why;
-    if (!windows.startSdl(&why)) {
+    platform::ScreenSettings screens;
+    screens.kiosk = opt.kiosk;
+    screens.hidePointer = opt.hidePointer;
+    if (!windows.startSdl(&why, screens)) {
       std::fprintf(stderr, "orgue : aucun affichage disponible (%s) ; essayez --headless\n", why.c_str());
       return kExitNoDisplay;
     }

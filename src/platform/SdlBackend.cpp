@@ -21,6 +21,7 @@ struct SdlWindow {
 };
 
 struct SdlBackend {
+  ScreenSettings settings;
   SdlWindow win[kMaxWindows];
   std::deque<Event> pending;  // character messages produced by the key translation
   int64_t timerDeadline = -1;
@@ -163,7 +164,7 @@ bool translate(SdlBackend* b, const SDL_Event& ev, Event& e) {
 
 }  // namespace
 
-SdlBackend* sdlStart(std::string* why) {
+SdlBackend* sdlStart(std::string* why, const ScreenSettings& settings) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Window surfaces go straight to the display server (shared memory on
@@ -174,7 +175,10 @@ SdlBackend* sdlStart(std::string* why) {
     return nullptr;
   }
   SDL_StartTextInput();
-  return new SdlBackend();
+  if (settings.hidePointer) SDL_ShowCursor(SDL_DISABLE);
+  auto* b = new SdlBackend();
+  b->settings = settings;
+  return b;
 }
 
 void sdlShutdown(SdlBackend* b) {
@@ -185,8 +189,41 @@ void sdlShutdown(SdlBackend* b) {
   SDL_Quit();
 }
 
+namespace {
+
+// The desktop's top-left corner: with two screens side by side it is the
+// left screen's, whichever of them the system calls the first.
+SDL_Point desktopOrigin() {
+  SDL_Point o{0, 0};
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    if (i == 0 || r.x < o.x) o.x = r.x;
+    if (i == 0 || r.y < o.y) o.y = r.y;
+  }
+  return o;
+}
+
+}  // namespace
+
 bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, int y, int w, int h) {
   SdlWindow& sw = b->win[n];
+  if (b->settings.kiosk) {
+    // The main window is the console's screens themselves, pixel for pixel;
+    // the keyboards, keypads and lists open above it.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP;
+    if (n == 0) {
+      const SDL_Point o = desktopOrigin();
+      x = o.x;
+      y = o.y;
+      flags |= SDL_WINDOW_BORDERLESS;
+    }
+    sw.window = SDL_CreateWindow(titleUtf8.c_str(), x, y, w, h, flags);
+    if (!sw.window) return false;
+    sdlSurfaceResized(b, n, w, h);
+    return true;
+  }
   // A surface larger than the desktop is shown scaled down to fit it.
   SDL_Rect desk{0, 0, w, h};
   SDL_GetDisplayUsableBounds(0, &desk);
@@ -204,6 +241,9 @@ bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, 
 
 void sdlSurfaceResized(SdlBackend* b, int n, int w, int h) {
   SdlWindow& sw = b->win[n];
+  // An organ file with other screen settings: the kiosk window follows, so
+  // its pixels stay the screens' own.
+  if (b->settings.kiosk && sw.window && (w != sw.surfaceW || h != sw.surfaceH)) SDL_SetWindowSize(sw.window, w, h);
   sw.surfaceW = w;
   sw.surfaceH = h;
   sw.fullUpload = true;

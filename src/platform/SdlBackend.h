@@ -6,7 +6,7 @@
 
 namespace platform {
 
-SdlBackend* sdlStart(std::string* why);
+SdlBackend* sdlStart(std::string* why, const ScreenSettings& settings);
 void sdlShutdown(SdlBackend* b);
 bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, int y, int w, int h);
 void sdlSurfaceResized(SdlBackend* b, int n, int w, int h);

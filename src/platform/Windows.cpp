@@ -44,8 +44,8 @@ WindowSystem::~WindowSystem() {
   if (sdl) sdlShutdown(sdl);
 }
 
-bool WindowSystem::startSdl(std::string* why) {
-  sdl = sdlStart(why);
+bool WindowSystem::startSdl(std::string* why, const ScreenSettings& settings) {
+  sdl = sdlStart(why, settings);
   if (!sdl) return false;
   kind = Kind::Sdl;
   return true;

@@ -42,6 +42,17 @@ struct Event {
 
 enum class ShowMode { Normal, Maximised, Hidden };
 
+// How the real windows sit on the console's screens (chosen on the command
+// line: the platform, not the organ).
+struct ScreenSettings {
+  // The main window covers the console's screens: no decorations, from the
+  // desktop's top-left corner, at its surface's own pixels (never scaled to
+  // the desktop), above other windows. Secondary windows stay above it.
+  bool kiosk = false;
+  // Touch screens: no pointer drawn over the console's windows.
+  bool hidePointer = false;
+};
+
 struct SdlBackend;
 
 // The in-memory backend: a queue of events that a script (or a test) fills,
@@ -86,7 +97,7 @@ struct WindowSystem {
   WindowSystem& operator=(const WindowSystem&) = delete;
 
   // Starts SDL2 video; false (with the reason) when no display can be reached.
-  bool startSdl(std::string* why);
+  bool startSdl(std::string* why, const ScreenSettings& settings = {});
   void startScripted(bool realTime);
 
   // Creates window n with a surface of w x h pixels placed at (x, y) on the

@@ -1,6 +1,6 @@
 # Sourced by the real-window tests: a copy of the demo organ, a private Xvfb
 # server, the console started in it and its main window found.
-#   xvfb_start FIRST_DISPLAY_NUMBER   then   console_start   ->   $win, $pid
+#   xvfb_start FIRST_DISPLAY_NUMBER [WIDTHxHEIGHT]   then   console_start [OPTION...]   ->   $win, $pid
 # Needs $bin and $src; gives $work, fail() and the cleanup on exit.
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "$tool absent : test ignoré"; exit 77; }
@@ -27,7 +27,7 @@ xvfb_start() {
   for n in $(seq "$1" $(($1 + 29))); do
     if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then disp=:$n; break; fi
   done
-  Xvfb $disp -screen 0 2600x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb $disp -screen 0 ${2:-2600x800}x24 -noreset -nolisten tcp >/dev/null 2>&1 &
   xpid=$!
   export DISPLAY=$disp
   for n in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && return 0; sleep 0.1; done
@@ -35,7 +35,7 @@ xvfb_start() {
 }
 
 console_start() {
-  "$bin" -C "$work/demo" --midi sim --port none 2>"$work/err" &
+  "$bin" -C "$work/demo" --midi sim --port none "$@" 2>"$work/err" &
   pid=$!
   win=""
   local i
