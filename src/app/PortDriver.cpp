@@ -7,12 +7,15 @@
 
 #include "app/Options.h"
 #include "app/Script.h"
+#include "gfx/MessageBox.h"
 #include "platform/Port.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 namespace {
 
 PortChoice gChoice = PortChoice::Auto;
+bool gDenialShown = false;
 
 // port-status HEX...: what the simulated status register reads next.
 bool portStatusCommand(const ScriptCommand& c) {
@@ -26,6 +29,19 @@ bool portStatusCommand(const ScriptCommand& c) {
   }
   platform::queueStatus(gPort, bytes);
   return true;
+}
+
+// The port is there but the organist's account may not use it: without this
+// the relay cards would stay silent with no word why. Said once per run; the
+// console then plays on without them, as on a machine with no port.
+void reportDeniedPort(const std::string& device) {
+  if (device.empty() || gDenialShown) return;
+  gDenialShown = true;
+  showMessageBox(W("Le port parallèle " + device +
+                   " existe mais son accès est refusé : ajoutez l'organiste au groupe lp "
+                   "(sudo adduser $USER lp), puis rouvrez la session. "
+                   "La console continue sans les cartes relais."),
+                 W("Port parallèle"));
 }
 
 }  // namespace
@@ -51,11 +67,17 @@ bool openPortDriver(unsigned base) {
     case PortChoice::Ppdev:
       if (platform::openPort(gPort, platform::PortBackend::Ppdev, base, &why)) return true;
       std::fprintf(stderr, "orgue : port parallèle indisponible : %s\n", why.c_str());
+      reportDeniedPort(gPort.deniedDevice);
       return false;
-    case PortChoice::Auto:
+    case PortChoice::Auto: {
       if (platform::openPort(gPort, platform::PortBackend::Ppdev, base, &why)) return true;
+      const std::string denied = gPort.deniedDevice;
       // Without ppdev, root may still reach the registers directly.
-      return platform::runningAsRoot() && platform::openPort(gPort, platform::PortBackend::IoPorts, base, &why);
+      if (platform::runningAsRoot() && platform::openPort(gPort, platform::PortBackend::IoPorts, base, &why))
+        return true;
+      reportDeniedPort(denied);
+      return false;
+    }
   }
   return false;
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -25,16 +26,29 @@ namespace {
 constexpr int kRegisterCount = 3;
 constexpr const char* kParportProc = "/proc/sys/dev/parport";
 
+// Where the kernel's port list and device files are looked for: "" for the
+// system's own. Tests point it at a scratch tree (ORGUE_PORT_ROOT) holding
+// proc/sys/dev/parport/... and dev/parportN, to play ports they may or may
+// not open without the machine having any.
+const std::string& systemRoot() {
+  static const std::string root = [] {
+    const char* r = std::getenv("ORGUE_PORT_ROOT");
+    return std::string(r ? r : "");
+  }();
+  return root;
+}
+
 // The /dev/parportN the kernel placed at this base address, or -1.
 int parportAtBase(unsigned base) {
-  DIR* dir = opendir(kParportProc);
+  const std::string proc = systemRoot() + kParportProc;
+  DIR* dir = opendir(proc.c_str());
   if (!dir) return -1;
   int found = -1;
   while (dirent* e = readdir(dir)) {
     int n = -1;
     if (std::sscanf(e->d_name, "parport%d", &n) != 1 || n < 0) continue;
     char path[128];
-    std::snprintf(path, sizeof path, "%s/%s/base-addr", kParportProc, e->d_name);
+    std::snprintf(path, sizeof path, "%s/%s/base-addr", proc.c_str(), e->d_name);
     FILE* f = std::fopen(path, "r");
     if (!f) continue;
     unsigned long addr = 0;
@@ -55,9 +69,10 @@ bool openPpdev(Port& port, unsigned base, std::string* why) {
     if (why) *why = "aucun /dev/parport à l'adresse " + std::to_string(base);
     return false;
   }
-  const std::string dev = "/dev/parport" + std::to_string(n);
+  const std::string dev = systemRoot() + "/dev/parport" + std::to_string(n);
   const int fd = ::open(dev.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
+    if (errno == EACCES || errno == EPERM) port.deniedDevice = dev;
     if (why) *why = dev + " : " + std::strerror(errno);
     return false;
   }
@@ -117,6 +132,7 @@ void record(Port& port, bool write, PortRegister reg, uint8_t value) {
 
 bool openPort(Port& port, PortBackend backend, unsigned base, std::string* why) {
   closePort(port);
+  port.deniedDevice.clear();
   switch (backend) {
     case PortBackend::Ppdev:
       return openPpdev(port, base, why);

@@ -40,6 +40,9 @@ struct Port {
   size_t recordLimit = 0;
   // One text line per access ("W D 1F", "W C 03", "R S A0"), any backend.
   FILE* log = nullptr;
+  // Set by a failed open when the port at the base address exists but this
+  // account may not open it (the device file's group, usually lp).
+  std::string deniedDevice;
 };
 
 // Opens the port at base with the given backend: Ppdev finds and claims the
