@@ -137,6 +137,16 @@ void appendLoadLog(const char* organPath) {
   log.file = nullptr;
 }
 
+void appendLoadLogNote(const std::string& line) {
+  ConfigReader log;
+  if (log.openFile(kLoadLog, "a") != 0) return;
+  std::fseek(log.file, 0, SEEK_END);
+  std::fwrite(line.data(), 1, line.size(), log.file);
+  std::fputc('\n', log.file);
+  std::fclose(log.file);
+  log.file = nullptr;
+}
+
 void loadOrgan(Organ& o, const char* path) {
   labelButton(o.programButton, Rect{490, 530, 460, 480}, "CP: 0", kAlignLeft);
   labelButton(o.programUpButton, Rect{530, 550, 460, 480}, "+", kAlignLeft);

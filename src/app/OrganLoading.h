@@ -24,3 +24,7 @@ std::string loadLogLine(const std::string& organPath, const std::tm& when);
 // Appends the load log line for this load; a log that cannot be opened is
 // skipped and the load goes on.
 void appendLoadLog(const char* organPath);
+
+// Appends one line of its own to the load log (a note about this run, such
+// as the real-time rights it lacks); Windows-1252, without its line feed.
+void appendLoadLogNote(const std::string& line);

@@ -10,6 +10,7 @@
 
 #include "app/Console.h"
 #include "app/Options.h"
+#include "app/OrganLoading.h"
 #include "app/PortDriver.h"
 #include "app/Script.h"
 #include "gfx/Display.h"
@@ -18,6 +19,8 @@
 #include "organ/Organ.h"
 #include "platform/ExitCodes.h"
 #include "platform/Process.h"
+#include "platform/RealTime.h"
+#include "platform/Text.h"
 #include "platform/Windows.h"
 
 namespace {
@@ -139,6 +142,12 @@ int main(int argc, char** argv) {
   if (!parseMidiOption(opt, midiApi))
     refuseOptions(format("orgue : pilote MIDI inconnu : %s (alsa, jack ou sim)\n", opt.midi));
 
+  // Runs on the real clock ask for real-time scheduling before any MIDI
+  // input opens; a refusal changes nothing but is noted once in the load log.
+  if (!opt.headless || opt.realTime) {
+    const std::string refused = platform::startRealTime();
+    if (!refused.empty()) appendLoadLogNote(W(refused));
+  }
   // A headless run must never start real programs (the sampler, a viewer,
   // the power-off).
   if (opt.headless) platform::recordSpawnsOnly(true);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/MidiBackends.h"
+#include "platform/RealTime.h"
 #include "platform/Text.h"
 
 #ifdef ORGUE_HAVE_JACK
@@ -101,6 +102,14 @@ void onRtError(RtMidiError::Type type, const std::string&, void* flag) {
 void onRtInput(double, std::vector<unsigned char>* message, void* user) {
   if (!message || message->empty()) return;
   auto* rt = static_cast<RtMidiBackend*>(user);
+  // The ALSA input thread is RtMidi's own, started with the normal policy:
+  // it asks for its priority at its first message (each reopened input has
+  // a new thread). A JACK server's process thread is left as JACK set it.
+  thread_local bool raised = false;
+  if (!raised && rt->api == RtMidi::LINUX_ALSA) {
+    raiseMidiThread();
+    raised = true;
+  }
   if (MidiInputHandler h = rt->handler.load(std::memory_order_acquire))
     h(packShortMessage(message->data(), message->size()));
 }

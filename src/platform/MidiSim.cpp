@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/MidiBackends.h"
+#include "platform/RealTime.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -21,6 +22,7 @@ void SimulatedMidi::clearSent() {
 namespace {
 
 void simulatedInputLoop(SimulatedMidi* sim) {
+  bool raised = false;
   std::unique_lock<std::mutex> lock(sim->mutex);
   for (;;) {
     sim->wake.wait(lock, [sim] { return sim->hasPending || sim->stopping; });
@@ -28,6 +30,11 @@ void simulatedInputLoop(SimulatedMidi* sim) {
     uint32_t message = sim->pending;
     sim->hasPending = false;
     lock.unlock();
+    // The stand-in of a driver thread asks for a driver thread's priority.
+    if (!raised) {
+      raiseMidiThread();
+      raised = true;
+    }
     // The handler runs outside the hand-over lock, as a driver callback would.
     if (MidiInputHandler h = sim->handler.load(std::memory_order_acquire)) h(message);
     lock.lock();
