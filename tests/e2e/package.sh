@@ -55,10 +55,10 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc
 dpkg-deb --ctrl-tarfile "$deb" | tar -tv ./postinst 2>/dev/null | grep -q '^-rwx' || fail "postinst absent ou non exécutable"
 
 # The start-ups start the installed console, and only the console.
-grep -qx 'ExecStart=/usr/bin/orgue -C %h/orgue.*' "$root/usr/lib/systemd/user/orgue.service" ||
+grep -qx 'ExecStart=/usr/bin/orgue -C %h/orgue --kiosk' "$root/usr/lib/systemd/user/orgue.service" ||
   fail "orgue.service : ExecStart inattendu"
 grep -qx 'Restart=on-failure' "$root/usr/lib/systemd/user/orgue.service" || fail "orgue.service sans Restart=on-failure"
-grep -q '^Exec=.*exec orgue -C "$HOME/orgue"' "$root/usr/share/orgue/orgue-autostart.desktop" ||
+grep -q '^Exec=.*exec orgue -C "$HOME/orgue" --kiosk' "$root/usr/share/orgue/orgue-autostart.desktop" ||
   fail "lanceur de session : Exec inattendu"
 # The manual page formats without a warning.
 if command -v groff >/dev/null; then
