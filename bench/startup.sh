@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time of the installed console on its demo organ, in a real window
-# (Xvfb, no window manager): from the launch to the first pixels on screen
+# (Xvfb, no window manager), started as the installed start-ups start it
+# (--kiosk): from the launch to the first pixels on screen
 # and to the complete stop panel. The screen is read over and over; the
 # resolution is one reading, printed too.
 # Usage: bash bench/startup.sh [ORGUE | PAQUET.deb] [runs]
@@ -68,7 +69,7 @@ for run in range(1, runs + 1):
     subprocess.run([binp, "-C", org, "--headless", "--script", "/dev/null"], stderr=subprocess.DEVNULL)
     log = []
     t0 = time.monotonic()
-    p = subprocess.Popen([binp, "-C", org, "--midi", "sim", "--port", "none"], stderr=subprocess.DEVNULL)
+    p = subprocess.Popen([binp, "-C", org, "--kiosk", "--midi", "sim", "--port", "none"], stderr=subprocess.DEVNULL)
     while time.monotonic() - t0 < 5:
         log.append((time.monotonic() - t0, shot()))
         time.sleep(0.002)
