@@ -54,8 +54,11 @@ if [ "$(id -u)" -eq 0 ] && [ $cap_nice -eq 1 ]; then
   done
   grep -qx '1 30' <<<"$seen" || fail "boucle principale pas en SCHED_FIFO 30 : $seen"
   grep -qx '1 40' <<<"$seen" || fail "fil MIDI pas en SCHED_FIFO 40 : $seen"
-  locked=$(awk '/^VmLck/ {print $2}' /proc/$pid/status)
-  [ "${locked:-0}" -gt 0 ] || fail "mémoire non verrouillée (VmLck $locked)"
+  # The sanitizers' runtimes turn mlockall into a no-op that succeeds.
+  if ! ldd "$bin" | grep -qE 'lib(a|t)san'; then
+    locked=$(awk '/^VmLck/ {print $2}' /proc/$pid/status)
+    [ "${locked:-0}" -gt 0 ] || fail "mémoire non verrouillée (VmLck $locked)"
+  fi
   finish "avec le droit" "$work/granted"
   grep -aq "$note" "$work/granted/registre.dat" && fail "refus noté alors que tout est accordé"
 else
