@@ -13,7 +13,7 @@ fail() { echo "ÉCHEC : $*"; exit 1; }
 nobody=65534
 chmod 755 "$work"
 cp "$bin" "$work/orgue"; bin=$work/orgue
-printf 'midi-in-devices Teensy MIDI\nmidi 90 3C 40\nwait 1500\n' > "$work/script.txt"
+printf 'midi-in-devices Teensy MIDI\nmidi 90 3C 40\nwait 3000\n' > "$work/script.txt"
 chmod 644 "$work/script.txt"
 note='temps r.el refus'
 # The load log is Windows-1252: bytes, not UTF-8 characters.
@@ -46,9 +46,11 @@ finish() {  # waits for the console; it must end as the script's end does
 cap_nice=$(( 0x$(awk '/^CapEff/ {print $2}' /proc/self/status) >> 23 & 1 ))
 if [ "$(id -u)" -eq 0 ] && [ $cap_nice -eq 1 ]; then
   start "$work/granted" "$bin" --real-time
-  seen=""
+  seen=""; locked=""
   for i in $(seq 100); do
+    # Read while the console runs: an ended one has no memory figures left.
     seen=$(policies $pid)
+    locked=$(awk '/^VmLck/ {print $2}' /proc/$pid/status)
     grep -qx '1 40' <<<"$seen" && break
     sleep 0.02
   done
@@ -56,7 +58,6 @@ if [ "$(id -u)" -eq 0 ] && [ $cap_nice -eq 1 ]; then
   grep -qx '1 40' <<<"$seen" || fail "fil MIDI pas en SCHED_FIFO 40 : $seen"
   # The sanitizers' runtimes turn mlockall into a no-op that succeeds.
   if ! ldd "$bin" | grep -qE 'lib(a|t)san'; then
-    locked=$(awk '/^VmLck/ {print $2}' /proc/$pid/status)
     [ "${locked:-0}" -gt 0 ] || fail "mémoire non verrouillée (VmLck $locked)"
   fi
   finish "avec le droit" "$work/granted"
