@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/LoopWake.h"
 #include "platform/MidiBackends.h"
 #include "platform/Text.h"
 
@@ -101,8 +102,12 @@ void onRtError(RtMidiError::Type type, const std::string&, void* flag) {
 void onRtInput(double, std::vector<unsigned char>* message, void* user) {
   if (!message || message->empty()) return;
   auto* rt = static_cast<RtMidiBackend*>(user);
-  if (MidiInputHandler h = rt->handler.load(std::memory_order_acquire))
+  if (MidiInputHandler h = rt->handler.load(std::memory_order_acquire)) {
     h(packShortMessage(message->data(), message->size()));
+    // The main loop carries the message's effects out: wake it (one write
+    // per burst of messages).
+    wakeMainLoop();
+  }
 }
 
 template <typename Probe>
