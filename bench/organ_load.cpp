@@ -174,7 +174,10 @@ int coldLoadChild(const char* dir) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
-  std::printf("%.3f %ld\n", ms, use.ru_maxrss);
+  // CPU time too: on a shared machine the wall time is mostly waiting.
+  const double cpuMs = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 +
+                       (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+  std::printf("%.3f %ld %.3f\n", ms, use.ru_maxrss, cpuMs);
   return 0;
 }
 
@@ -186,7 +189,8 @@ void BM_ColdLoad(benchmark::State& state) {
     state.SkipWithError("no /proc/self/exe");
     return;
   }
-  std::vector<double> peaksMb, processMs;
+  std::vector<double> peaksMb, processMs, cpuMs;
+  double cpu = 0;
   auto once = [&](double& loadMs, double& peakMb, double& wallMs) {
     int out[2];
     if (pipe(out) != 0) return false;
@@ -209,7 +213,7 @@ void BM_ColdLoad(benchmark::State& state) {
     wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     long kb = 0;
     return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(text, "%lf %ld", &loadMs, &kb) == 2 && (peakMb = kb / 1024.0, true);
+           std::sscanf(text, "%lf %ld %lf", &loadMs, &kb, &cpu) == 3 && (peakMb = kb / 1024.0, true);
   };
   double loadMs, peakMb, wallMs;
   // The first load writes the combination file; a console's file exists.
@@ -225,10 +229,13 @@ void BM_ColdLoad(benchmark::State& state) {
     state.SetIterationTime(loadMs / 1000);
     peaksMb.push_back(peakMb);
     processMs.push_back(wallMs);
+    cpuMs.push_back(cpu);
   }
   std::sort(peaksMb.begin(), peaksMb.end());
   std::sort(processMs.begin(), processMs.end());
+  std::sort(cpuMs.begin(), cpuMs.end());
   if (!peaksMb.empty()) {
+    state.counters["process_cpu_ms"] = cpuMs[cpuMs.size() / 2];
     state.counters["peak_MB"] = peaksMb[peaksMb.size() / 2];
     state.counters["process_ms"] = processMs[processMs.size() / 2];
   }
