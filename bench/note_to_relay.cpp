@@ -71,6 +71,8 @@ struct DemoConsole {
     std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/demo", dir,
                           std::filesystem::copy_options::recursive);
     if (!platform::enterFolder(dir)) std::abort();
+    // The console's own redraw and window hooks, as main wires them.
+    installConsoleHooks();
     platform::WindowSystem* ws;
     if (windowed) {
       windows = std::make_unique<platform::WindowSystem>();
