@@ -1,27 +1,40 @@
 // MIDI in to relay out: the time from a note-on arriving at the MIDI input
 // (simulated device, delivered on its own thread) to the first byte on the
 // parallel port that carries the new pipe, through the real main loop on the
-// demo organ, idle waits included. The note arrives at a random moment of
-// the loop's cycle, as a played note does.
+// demo organ with its real wait: the loop sleeps between relay refreshes and
+// the MIDI thread wakes it. The note arrives at a random moment of the
+// loop's cycle, as a played note does.
+//
+// Two loops (the benchmark's argument): the windowless real-time loop (0),
+// and the windowed loop on a real SDL window (1), which needs a display
+// (run under xvfb-run; skipped without one). Two clocks: from the moment the
+// player hands the note to the simulated driver (p50_us, p99_us), and from
+// the moment the driver's thread calls the input handler (handler_p50_us,
+// handler_p99_us), which leaves out the simulation's own hand-over.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/Console.h"
 #include "app/OrganLoading.h"
-#include "organ/MidiReading.h"
+#include "gfx/Display.h"
 #include "midi/MidiIo.h"
+#include "organ/MidiReading.h"
 #include "organ/Organ.h"
-#include "platform/Files.h"
 #include "organ/OrganMidi.h"
 #include "organ/RelayBus.h"
+#include "platform/Files.h"
+#include "platform/Midi.h"
 #include "platform/Port.h"
+#include "platform/Windows.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -37,18 +50,48 @@ uint64_t steadyNs() {
                                    .count());
 }
 
+// The input handler as the driver calls it, with the moment noted first.
+std::atomic<uint64_t> gHandlerNs{0};
+platform::MidiInputHandler gRealHandler = nullptr;
+void stampedHandler(uint32_t packed) {
+  gHandlerNs.store(steadyNs(), std::memory_order_relaxed);
+  gRealHandler(packed);
+}
+
 struct DemoConsole {
-  HeadlessDisplay hd{2, 2560, 740};
+  std::unique_ptr<HeadlessDisplay> headless;
+  std::unique_ptr<platform::WindowSystem> windows;
+  std::unique_ptr<Display> display;
   std::unique_ptr<Organ> organ = std::make_unique<Organ>();
   std::unique_ptr<MidiIo> io = std::make_unique<MidiIo>();
+  bool ready = false;
 
-  DemoConsole() {
-    std::string dir = makeScratchDir("note_to_relay");
+  explicit DemoConsole(bool windowed) {
+    std::string dir = makeScratchDir(windowed ? "note_to_relay_window" : "note_to_relay");
     std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/demo", dir,
                           std::filesystem::copy_options::recursive);
     if (!platform::enterFolder(dir)) std::abort();
-    hd.ws.scripted.realTime = true;
-    hd.ws.scripted.feed = [] { return true; };  // no script: the console runs on
+    // The console's own redraw and window hooks, as main wires them.
+    installConsoleHooks();
+    platform::WindowSystem* ws;
+    if (windowed) {
+      windows = std::make_unique<platform::WindowSystem>();
+      if (!windows->startSdl(nullptr)) return;
+      display = std::make_unique<Display>(windows.get());
+      display->screens = 2;
+      display->pixelWidth = 2560;
+      display->pixelHeight = 740;
+      gDisplay = display.get();
+      display->openMainWindow();
+      ws = windows.get();
+    } else {
+      headless = std::make_unique<HeadlessDisplay>(2, 2560, 740);
+      ws = &headless->ws;
+      ws->scripted.realTime = true;
+      ws->scripted.feed = [] { return true; };  // no script: the console runs on
+      // ... inside one long wait, as a console waiting for its player.
+      ws->scripted.waitUntil = ws->nowMs() + 24ull * 3600 * 1000;
+    }
     gMidiIo = io.get();
     io->midi.start(platform::MidiApi::Simulated);
     gOrgan = organ.get();
@@ -60,10 +103,13 @@ struct DemoConsole {
     gPort.recordLimit = 1 << 22;
     openMidiDevices(*organ);
     attachMidiOrgan(organ.get());
+    gRealHandler = io->midi.sim.handler.load();
+    io->midi.sim.handler.store(stampedHandler);
     organ->pendingCommands = 0;  // no start-up general cancel and its flash
     for (int b = 0; b < organ->blockCount; ++b)
       for (int i = 0; i < organ->stopBlocks[b].stopCount; ++i) organ->stopBlocks[b].stops[i].stateByte = 1;
     for (int i = 0; i < 5; ++i) mainLoopPass(*organ);
+    ready = true;
   }
   ~DemoConsole() {
     detachMidiOrgan();
@@ -71,14 +117,29 @@ struct DemoConsole {
     platform::closePort(gPort);
     gMidiIo = nullptr;
     gOrgan = nullptr;
+    gDisplay = nullptr;
   }
 };
 
+void percentiles(benchmark::State& state, std::vector<double>& v, const std::string& prefix) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return;
+  state.counters[prefix + "p50_us"] = v[v.size() / 2];
+  state.counters[prefix + "p99_us"] = v[v.size() * 99 / 100];
+  state.counters[prefix + "max_us"] = v.back();
+}
+
 void BM_NoteOnToRelayByte(benchmark::State& state) {
-  DemoConsole c;
+  const bool windowed = state.range(0) != 0;
+  DemoConsole c(windowed);
+  if (!c.ready) {
+    state.SkipWithError("no display for a real window (run under xvfb-run)");
+    for (auto _ : state) {
+    }
+    return;
+  }
   std::mt19937 random(1);
-  std::vector<double> latencies;
-  std::vector<double> passes;  // one pass with its idle wait
+  std::vector<double> latencies, fromHandler, passCounts;
   for (auto _ : state) {
     // One pass with the key up gives the bytes every pass writes.
     gPort.recorded.clear();
@@ -89,7 +150,8 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     gPort.recorded.clear();
 
     std::atomic<uint64_t> arrived{0};
-    const int lateUs = static_cast<int>(random() % 2000);
+    // Anywhere in the loop's cycle: the relay refresh is every 10 ms.
+    const int lateUs = static_cast<int>(random() % 12000);
     std::thread player([&] {
       std::this_thread::sleep_for(std::chrono::microseconds(lateUs));
       arrived = steadyNs();
@@ -97,10 +159,10 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     });
     uint64_t out = 0;
     size_t scanned = 0;
+    int passes = 0;
     while (out == 0) {
-      const uint64_t start = steadyNs();
       mainLoopPass(*c.organ);
-      passes.push_back((steadyNs() - start) / 1e3);
+      ++passes;
       const auto& w = gPort.recorded;
       for (; scanned < w.size() && out == 0; ++scanned)
         if (perPass > 0 && w[scanned].value != baseline[scanned % perPass] && w[scanned].steadyNs >= arrived)
@@ -111,23 +173,20 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     const double seconds = out > arrived ? (out - arrived) / 1e9 : 0;
     state.SetIterationTime(seconds);
     latencies.push_back(seconds * 1e6);
+    const uint64_t handled = gHandlerNs.load();
+    fromHandler.push_back(out > handled ? (out - handled) / 1e3 : 0);
+    passCounts.push_back(passes);
 
     c.io->midi.simulateInput(kNoteOffChannel0 | kNote << 8);
     for (int i = 0; i < 3; ++i) mainLoopPass(*c.organ);
   }
-  std::sort(latencies.begin(), latencies.end());
-  if (!latencies.empty()) {
-    state.counters["p50_us"] = latencies[latencies.size() / 2];
-    state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
-    state.counters["max_us"] = latencies.back();
-  }
-  std::sort(passes.begin(), passes.end());
-  if (!passes.empty()) {
-    state.counters["pass_p50_us"] = passes[passes.size() / 2];
-    state.counters["pass_p99_us"] = passes[passes.size() * 99 / 100];
-  }
+  percentiles(state, latencies, "");
+  percentiles(state, fromHandler, "handler_");
+  std::sort(passCounts.begin(), passCounts.end());
+  if (!passCounts.empty()) state.counters["passes_p50"] = passCounts[passCounts.size() / 2];
+  state.SetLabel(windowed ? "real window" : "windowless real time");
 }
-BENCHMARK(BM_NoteOnToRelayByte)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoteOnToRelayByte)->Arg(0)->Arg(1)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,9 +4,22 @@
 // and once with pictures of the size a console uses, so that it includes the
 // picture files' I/O and decoding. Also the whole loading sequence and the
 // save of its combination file (fsync included).
+//
+// BM_ColdLoad is what the organist waits for: the whole loading sequence in
+// a fresh process (this program started again with --cold-load), nothing
+// decoded, allocated or paged in before, with the process's peak memory.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +163,93 @@ void BM_SaveCombinationFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveCombinationFile)->Unit(benchmark::kMillisecond);
 
+// The child: one load in the folder, then its time and peak memory on
+// standard output.
+int coldLoadChild(const char* dir) {
+  if (!platform::enterFolder(dir)) return 2;
+  const auto start = std::chrono::steady_clock::now();
+  HeadlessDisplay display{2, 2560, 740};
+  Organ organ;
+  loadOrgan(organ, "orgue.wri");
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  // CPU time too: on a shared machine the wall time is mostly waiting.
+  const double cpuMs = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 +
+                       (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+  std::printf("%.3f %ld %.3f\n", ms, use.ru_maxrss, cpuMs);
+  return 0;
+}
+
+void BM_ColdLoad(benchmark::State& state) {
+  OrganDir dir = makeDir(state.range(0), "bench_organ_cold");
+  const std::string folder = platform::currentFolder();
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    state.SkipWithError("no /proc/self/exe");
+    return;
+  }
+  std::vector<double> peaksMb, processMs, cpuMs;
+  double cpu = 0;
+  auto once = [&](double& loadMs, double& peakMb, double& wallMs) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char flag[] = "--cold-load";
+    char* argv[] = {self, flag, const_cast<char*>(folder.c_str()), nullptr};
+    pid_t pid;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char text[128] = {};
+    ssize_t got = spawned == 0 ? read(out[0], text, sizeof text - 1) : -1;
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    long kb = 0;
+    return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(text, "%lf %ld %lf", &loadMs, &kb, &cpu) == 3 && (peakMb = kb / 1024.0, true);
+  };
+  double loadMs, peakMb, wallMs;
+  // The first load writes the combination file; a console's file exists.
+  if (!once(loadMs, peakMb, wallMs)) {
+    state.SkipWithError("the child load failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (!once(loadMs, peakMb, wallMs)) {
+      state.SkipWithError("the child load failed");
+      break;
+    }
+    state.SetIterationTime(loadMs / 1000);
+    peaksMb.push_back(peakMb);
+    processMs.push_back(wallMs);
+    cpuMs.push_back(cpu);
+  }
+  std::sort(peaksMb.begin(), peaksMb.end());
+  std::sort(processMs.begin(), processMs.end());
+  std::sort(cpuMs.begin(), cpuMs.end());
+  if (!peaksMb.empty()) {
+    state.counters["process_cpu_ms"] = cpuMs[cpuMs.size() / 2];
+    state.counters["peak_MB"] = peaksMb[peaksMb.size() / 2];
+    state.counters["process_ms"] = processMs[processMs.size() / 2];
+  }
+  state.SetLabel(state.range(0) ? "fresh process, pictures 120x80" : "fresh process, pictures 1x1");
+}
+BENCHMARK(BM_ColdLoad)->Arg(1)->Arg(0)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--cold-load") == 0) return coldLoadChild(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,9 +4,17 @@
 // kept here as the yardstick; and one relay output pass over 64 ranks on the
 // simulated port. The pass must not allocate: a counting operator new checks
 // it and the figure is reported as allocs_per_pass.
+//
+// Mixtures come in two kinds (the benchmark's argument): realistic ones (0),
+// whose rows sound one rank at a fixed pitch above the key and break back an
+// octave every sixteen keys, as a Fourniture does; and random tables (1),
+// every note of every row on a rank and pipe of its own, which no run covers.
+// Before anything is timed, both implementations must agree on both organs
+// over many random states of keys, transposition and drawn stops.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,7 +37,12 @@ constexpr int kCouplers = 20;
 constexpr int kMixtures = 8;
 constexpr int kMixtureStopBase = 1000;
 
-std::unique_ptr<Organ> largeOrgan() {
+// Pitch of each mixture row above the key, in semitones (octave, twelfth,
+// fifteenth, ...).
+constexpr int kRowPitch[kMixtureRows] = {12, 19, 24, 31, 36, 43, 48};
+constexpr int kBreakEvery = 16;
+
+std::unique_ptr<Organ> largeOrgan(bool randomMixtures) {
   std::mt19937 rng(1234);
   auto o = std::make_unique<Organ>();
   o->keyboardCount = kKeyboards;
@@ -79,8 +92,18 @@ std::unique_ptr<Organ> largeOrgan() {
     for (int j = 0; j < kMixtureNotes; ++j) {
       mx.keyPositions[j] = static_cast<uint8_t>(j);
       for (int i = 0; i < kMixtureRows; ++i) {
-        mx.rankIndexes[i][j] = static_cast<int32_t>(rng() % kRanks);
-        mx.pipeBits[i][j] = static_cast<int32_t>(rng() % 64);
+        if (randomMixtures) {
+          mx.rankIndexes[i][j] = static_cast<int32_t>(rng() % kRanks);
+          mx.pipeBits[i][j] = static_cast<int32_t>(rng() % 64);
+          continue;
+        }
+        // One rank per row; the row's pitch falls an octave at each break
+        // and stays on the rank's 64 pipes.
+        int pipe = j + kRowPitch[i] - 12 * (j / kBreakEvery);
+        while (pipe > 63) pipe -= 12;
+        if (pipe < j) pipe = j;
+        mx.rankIndexes[i][j] = (m * 5 + i) % kRanks;
+        mx.pipeBits[i][j] = pipe;
       }
     }
   }
@@ -152,27 +175,53 @@ void routeKeyByKey(Organ& o) {
   }
 }
 
-Organ& organ() {
-  static std::unique_ptr<Organ> o = [] {
-    auto made = largeOrgan();
-    // Both implementations must agree before either is timed.
-    routeKeys(*made);
+// Random key masks (about half the keys down), transposition and drawn
+// stops; both implementations must give the same ranks.
+void checkAgainstKeyByKey(Organ& o, const char* what) {
+  std::mt19937_64 rng(99);
+  for (int round = 0; round < 300; ++round) {
+    for (int k = 0; k < kKeyboards; ++k) o.clav64in[k] = rng() | (round % 3 == 0 ? rng() : 0);
+    o.transposition = static_cast<int>(rng() % 9) - 4;
+    for (int b = 0; b < o.blockCount; ++b)
+      for (int s = 0; s < o.stopBlocks[b].stopCount; ++s) o.stopBlocks[b].stops[s].stateByte = rng() % 4 != 0;
+    routeKeys(o);
     uint64_t fast[kRanks];
-    for (int r = 0; r < kRanks; ++r) fast[r] = made->m_som[r].mask;
-    routeKeyByKey(*made);
+    for (int r = 0; r < kRanks; ++r) fast[r] = o.m_som[r].mask;
+    routeKeyByKey(o);
     for (int r = 0; r < kRanks; ++r) {
-      if (fast[r] != made->m_som[r].mask) {
-        std::fprintf(stderr, "routing: rank %d differs from the key-by-key rules\n", r);
+      if (fast[r] != o.m_som[r].mask) {
+        std::fprintf(stderr, "routing (%s, state %d): rank %d differs from the key-by-key rules\n", what, round, r);
         std::abort();
       }
     }
-    return made;
-  }();
+  }
+}
+
+Organ& organ(bool randomMixtures) {
+  static std::unique_ptr<Organ> made[2];
+  std::unique_ptr<Organ>& o = made[randomMixtures];
+  if (!o) {
+    // Both implementations must agree before either is timed.
+    o = largeOrgan(randomMixtures);
+    checkAgainstKeyByKey(*o, randomMixtures ? "random mixtures" : "realistic mixtures");
+    o = largeOrgan(randomMixtures);
+  }
   return *o;
 }
 
+const char* mixtureLabel(int64_t arg) { return arg ? "random mixture tables" : "realistic mixtures"; }
+
+double nsPerPass(Organ& o, void (*route)(Organ&), int passes) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < passes; ++i) {
+    route(o);
+    benchmark::DoNotOptimize(o.m_som[0].mask);
+  }
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / passes;
+}
+
 void BM_RoutePass(benchmark::State& state) {
-  Organ& o = organ();
+  Organ& o = organ(state.range(0) != 0);
   routeKeys(o);
   const long before = gAllocations.load();
   for (auto _ : state) {
@@ -181,21 +230,27 @@ void BM_RoutePass(benchmark::State& state) {
   }
   state.counters["allocs_per_pass"] =
       static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+  // The ratio to the key-by-key rules, both timed here, one after the other.
+  const double reference = nsPerPass(o, routeKeyByKey, 2000);
+  const double fast = nsPerPass(o, routeKeys, 20000);
+  state.counters["x_key_by_key"] = reference / fast;
+  state.SetLabel(mixtureLabel(state.range(0)));
 }
-BENCHMARK(BM_RoutePass);
+BENCHMARK(BM_RoutePass)->Arg(0)->Arg(1);
 
 void BM_RouteKeyByKey(benchmark::State& state) {
-  Organ& o = organ();
+  Organ& o = organ(state.range(0) != 0);
   for (auto _ : state) {
     routeKeyByKey(o);
     benchmark::DoNotOptimize(o.m_som[0].mask);
   }
+  state.SetLabel(mixtureLabel(state.range(0)));
 }
-BENCHMARK(BM_RouteKeyByKey);
+BENCHMARK(BM_RouteKeyByKey)->Arg(0)->Arg(1);
 
 // 64 ranks of the three driven card types: 64 x 112 port writes.
 void BM_RelayOutputPass(benchmark::State& state) {
-  Organ& o = organ();
+  Organ& o = organ(false);
   gPortUnavailable = false;
   platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr);
   const long before = gAllocations.load();

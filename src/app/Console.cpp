@@ -1,5 +1,6 @@
 #include "app/Console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
 #include "organ/CombinationFile.h"
+#include "organ/CommandBits.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"
 #include "organ/Keypad.h"
@@ -124,6 +126,33 @@ int pointerDispatch(Organ& o) {
   return kPassContinue;
 }
 
+// While key contacts are read from the port, a key pressed on the console is
+// seen within a millisecond, as when the loop polled without rest.
+constexpr uint64_t kPortPollMs = 1;
+// The relay cards get the whole state again at least this often even when
+// nothing changes, so that a card that missed a byte (a glitch on the bus, a
+// card powered on late) is put right without any input.
+constexpr uint64_t kRelayRefreshMs = 10;
+// A MIDI keyboard plugged in is noticed within this time on a silent console.
+constexpr uint64_t kDeviceCheckMs = 100;
+// Console commands the dispatcher acts on (the reed call stays set, without
+// action, and must not keep the loop awake).
+constexpr uint32_t kCommandsActedOn = kCmdStoreCurrent | kCmdGeneralCancel | kCmdNextCombination |
+                                      kCmdPreviousCombination | kCmdTacetFlash | kCmdRecallSelected |
+                                      kCmdRecallPreset;
+
+// Work the next pass must do at once, whatever the clock says: what a step
+// of this pass left (a key typed after the key step, a redraw asked after the
+// refresh) or what the MIDI thread posted.
+bool passPending(const Organ& o) {
+  const Display& d = *gDisplay;
+  return o.quitRequested == 1 || o.wheelEventPending == 1 || d.leftPress == 1 || d.rightPress == 1 ||
+         d.redrawRequest.load(std::memory_order_relaxed) != 0 ||
+         d.panelRedraw.load(std::memory_order_relaxed) != 0 ||
+         (o.pendingCommands.load(std::memory_order_relaxed) & kCommandsActedOn) != 0 || !d.keyBuffer.isEmpty() ||
+         (gMidiIo && !gMidiIo->monitorRing.isEmpty());
+}
+
 long centiseconds() {
   return static_cast<long>(gDisplay->ws->nowMs() / 10);
 }
@@ -207,6 +236,17 @@ int keyboardCommandStep(Organ& o) {
   return 1;
 }
 
+uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
+  uint64_t deadline = nowMs + kDeviceCheckMs;
+  if (!gPortUnavailable) {
+    if (o.outputFlags & kReadPortInputs) deadline = std::min(deadline, nowMs + kPortPollMs);
+    if (o.outputFlags & kDriveRelayCards) deadline = std::min(deadline, nowMs + kRelayRefreshMs);
+  }
+  const int64_t pulse = pulseDeadlineMs(o);
+  if (pulse >= 0) deadline = std::clamp(static_cast<uint64_t>(pulse), nowMs, deadline);
+  return deadline;
+}
+
 int mainLoopPass(Organ& o) {
   Display& d = *gDisplay;
   if (o.quitRequested == 1) return kCycleEnd;
@@ -241,8 +281,9 @@ int mainLoopPass(Organ& o) {
   d.present();
   if (keyboardCommandStep(o) == 0) return kCycleEnd;
   d.ws->passCompleted();
-  // Nothing happened: give the core to the sampler for up to 1 ms.
-  if (!took && d.leftPress == 0 && d.rightPress == 0) d.ws->idleWait(1);
+  // Nothing left to do: give the core to the sampler until input comes (a
+  // window event, a MIDI message) or the next thing falls due.
+  if (!took && !passPending(o)) d.ws->waitForInput(loopDeadline(o, d.ws->nowMs()));
   return kPassContinue;
 }
 

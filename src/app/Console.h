@@ -2,6 +2,7 @@
 // when another organ file is opened, and the polling main loop.
 #pragma once
 #include <atomic>
+#include <cstdint>
 
 struct Organ;
 
@@ -16,6 +17,11 @@ int runConsole();
 int runCycle(Organ& organ, const char* path);
 // One pass of the main loop: kPassContinue, kCycleEnd or kCycleRestart.
 int mainLoopPass(Organ& organ);
+// When an idle main loop must run its next pass even without input, in ms
+// of the window system's clock: port polling while key contacts are read
+// from the port, the relay cards' refresh, the pulse light, the check of the
+// MIDI devices.
+uint64_t loopDeadline(const Organ& organ, uint64_t nowMs);
 // Handles at most one typed key: 0 when the program is to end, 1 otherwise.
 int keyboardCommandStep(Organ& organ);
 // The window title: banner, organ file, combination file.

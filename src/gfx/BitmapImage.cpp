@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
@@ -132,17 +134,52 @@ bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {
   return true;
 }
 
-int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect) {
+namespace {
+
+// The files decoded so far, by resolved path, for as long as an image shows
+// them. Main thread only.
+struct DecodedFile {
+  platform::FileStamp stamp;
+  std::weak_ptr<const BitmapImage> image;
+};
+std::unordered_map<std::string, DecodedFile> gDecodedFiles;
+
+// The decoded picture of a file, read and decoded only when no image shows
+// this version of it yet; null when the file is not a BMP file.
+std::shared_ptr<const BitmapImage> decodedFile(const std::string& path) {
+  const std::string resolved = platform::resolvePath(path);
+  const platform::FileStamp stamp = platform::fileStamp(resolved);
+  auto at = gDecodedFiles.find(resolved);
+  if (at != gDecodedFiles.end() && stamp.inode != 0 && at->second.stamp == stamp) {
+    if (auto shared = at->second.image.lock()) return shared;
+  }
   std::vector<uint8_t> file;
-  if (!platform::readFile(platform::resolvePath(path), file)) {
+  if (!platform::readFile(resolved, file)) {
     showMessageBox(W("Erreur Répertoire boutons\nClicker sur OK pour terminer"), path);
     platform::endProcess(kExitPictureMissing);
   }
-  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return 0;
-  decodeBmp(file, image);
+  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return nullptr;
+  auto image = std::make_shared<BitmapImage>();
+  decodeBmp(file, *image);
+  // The screen copy is all that is drawn: the file's bytes go.
+  std::vector<uint8_t>().swap(image->pixels);
+  gDecodedFiles[resolved] = DecodedFile{stamp, image};
+  return image;
+}
+
+}  // namespace
+
+int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect) {
+  std::shared_ptr<const BitmapImage> decoded = decodedFile(path);
+  if (!decoded) return 0;
+  image.decoded = std::move(decoded);
+  image.pixels.clear();
+  image.rgb.clear();
+  image.pixelW = 0;
+  image.pixelH = 0;
   const Display& d = *gDisplay;
-  int64_t bw = image.info->width;
-  int64_t bh = image.pixelH;
+  int64_t bw = image.face().info->width;
+  int64_t bh = image.face().pixelH;
   image.width = static_cast<int>(bw * d.logicalWidth / d.pixelWidth * d.screens);
   image.height = static_cast<int>(bh * d.logicalHeight / d.pixelHeight);
   image.area = rect;
@@ -154,8 +191,9 @@ int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect) {
 void blitImageAt(const BitmapImage& image, int x, int y) {
   Display& d = *gDisplay;
   platform::Canvas* c = d.target();
-  if (!c || image.rgb.empty()) return;
-  c->blit(d.toPixelX(x), d.toPixelY(y), image.pixelW, image.pixelH, image.rgb.data());
+  const BitmapImage& face = image.face();
+  if (!c || face.rgb.empty()) return;
+  c->blit(d.toPixelX(x), d.toPixelY(y), face.pixelW, face.pixelH, face.rgb.data());
 }
 
 void blitImage(const BitmapImage& image) { blitImageAt(image, image.area.left, image.area.top); }

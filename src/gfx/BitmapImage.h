@@ -39,8 +39,15 @@ struct BitmapImage {
   std::vector<uint32_t> rgb;
   int pixelW = 0;
   int pixelH = 0;
+  // A picture loaded from a file shows the file's decoded pixels, shared by
+  // every image loaded from the same file (the stops of a block all show the
+  // same two pictures): its own info, pixels and rgb then stay empty.
+  std::shared_ptr<const BitmapImage> decoded;
 
   void setCaption(const std::string& text);
+  // The image that holds the pixels shown: the shared decoded file, or this
+  // image itself when it was decoded or filled in place.
+  const BitmapImage& face() const { return decoded ? *decoded : *this; }
 };
 
 // Decodes a BMP file held in memory into the image's header, raw pixels and
@@ -50,7 +57,9 @@ struct BitmapImage {
 bool decodeBmp(const std::vector<uint8_t>& file, BitmapImage& image);
 
 // 1 loaded; 0 not a BMP file (the image is unchanged). A file that cannot be
-// opened shows "Erreur Répertoire boutons" and ends the program (988).
+// opened shows "Erreur Répertoire boutons" and ends the program (988). Each
+// file is read and decoded once while any image still shows it (a file
+// changed on disk since is read again); the file's raw bytes are not kept.
 int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect);
 void blitImage(const BitmapImage& image);
 void blitImageAt(const BitmapImage& image, int x, int y);

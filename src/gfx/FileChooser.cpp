@@ -157,7 +157,7 @@ void drawArrow(Button& b, const BitmapImage& picture, const char* fallback, bool
   b.state = 0;
   b.offColour = active ? kLightBlue : kDarkSlateGrey;
   b.style = active ? kRaised : kFlat;
-  if (picture.pixelW > 0 && !picture.rgb.empty()) {
+  if (picture.face().pixelW > 0 && !picture.face().rgb.empty()) {
     drawButtonBody(b);
     if (!active) return;
     blitImageAt(picture, (b.area.left + b.area.right - picture.width) / 2,

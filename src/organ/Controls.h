@@ -40,3 +40,6 @@ void tacetFlash(Organ& organ);
 void dispatchCommands(Organ& organ);
 void waitForRegisterCommand(Organ& organ);
 void pulseStep(Organ& organ, long centiseconds);
+// When the pulse light next changes, in milliseconds of the clock pulseStep
+// is given (centiseconds x 10); -1 while it is not shown.
+int64_t pulseDeadlineMs(const Organ& organ);

@@ -44,6 +44,17 @@ void pulseStep(Organ& o, long centiseconds) {
   }
 }
 
+int64_t pulseDeadlineMs(const Organ& o) {
+  if (o.menuOpen == 1 || !o.pulse) return -1;
+  const PulseTiming& t = gPulseTiming;
+  const int32_t elapsed = t.clock - t.start;
+  // Phase 1 begins once the threshold is passed, the next period at its end.
+  const int64_t next = elapsed <= t.threshold ? int64_t{t.start} + t.threshold + 1
+                       : elapsed < t.period  ? int64_t{t.start} + t.period
+                                             : int64_t{t.clock};
+  return next * 10;
+}
+
 void touchPulseSliders(Organ& o) {
   if (!o.pulse) return;
   PulseTiming& t = gPulseTiming;

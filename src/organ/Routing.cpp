@@ -50,24 +50,30 @@ void routeKeys(Organ& o) {
   for (int r = 0; r < plan.ranks; ++r) som[r].mask = kAllReleased;
   for (int k = 0; k < keyboards; ++k) o.clav64acc[k] = o.clav64[k];
 
-  const PreparedMove* moves = plan.moves.data();
   // 4. Couplers read the uncoupled masks, so a coupler never feeds another.
+  const PreparedMove* moves = plan.couplerMoves.data();
   for (const StopRoute& s : plan.couplers) {
     if (!drawn(s.stateByte)) continue;
     for (const PreparedMove* m = moves + s.first, *end = m + s.count; m != end; ++m)
       applyMove(o.clav64acc[m->destination], o.clav64[m->source], *m);
   }
-  // 5. Stops hear the coupled keys.
+  // Every term once: stops hear the coupled keys, mixtures the transposed
+  // keys of their own block's keyboard.
+  uint64_t* term = plan.termValues.data();
+  for (const PreparedMove& m : plan.coupledTerms) *term++ = moveTerm(o.clav64acc[m.source], m);
+  for (const PreparedMove& m : plan.transposedTerms) *term++ = moveTerm(o.clav64[m.source], m);
+  term = plan.termValues.data();
+  const RankAnd* ands = plan.ands.data();
+  // 5. Stops.
   for (const StopRoute& s : plan.stops) {
     if (!drawn(s.stateByte)) continue;
-    for (const PreparedMove* m = moves + s.first, *end = m + s.count; m != end; ++m)
-      applyMove(som[m->destination].mask, o.clav64acc[m->source], *m);
+    for (const RankAnd* a = ands + s.first, *end = a + s.count; a != end; ++a) som[a->rank].mask &= term[a->term];
   }
-  // 6. Mixtures hear the transposed keys of their own block's keyboard only;
-  // only the keys down are visited.
+  // 6. Mixtures: their runs, then the odd pipes of the keys that are down.
   const MixturePipes* pipes = plan.mixturePipes.data();
   for (const MixtureRoute& mx : plan.mixtures) {
     if (!drawn(mx.stateByte)) continue;
+    for (const RankAnd* a = ands + mx.first, *end = a + mx.count; a != end; ++a) som[a->rank].mask &= term[a->term];
     uint64_t down = ~o.clav64[mx.keyboard] & mx.keys;
     while (down) {
       const int key = __builtin_ctzll(down);

@@ -1,8 +1,13 @@
 // The organ's routing resolved once at load into the form the routing pass
-// runs: each move as a shift and a range mask, each stop as a span of moves,
-// each mixture as per-key lists of pipes. The pass then reads these tables
-// and the drawn flags only; it never looks a stop number up, never checks an
-// index and never allocates.
+// runs. The pass then reads these tables and the drawn flags only; it never
+// looks a stop number up, never checks an index and never allocates.
+//
+// Most moves of a keyboard's stops are the same few ranges (the whole
+// compass, the compass from its second octave, a short octave): a distinct
+// range seen through one keyboard's mask is a "term", worked out once per
+// pass, and every stop move is then one AND of a term into its rank. A
+// mixture row that sounds a run of keys in one rank at a fixed pipe offset
+// is one such term too; its odd pipes stay in per-key lists.
 #pragma once
 #include <algorithm>
 #include <atomic>
@@ -40,11 +45,19 @@ inline bool resolveMove(int firstDestination, int firstSource, int count, Prepar
   return true;
 }
 
-inline void applyMove(uint64_t& dst, uint64_t src, const PreparedMove& m) {
-  dst &= ~m.range | ((src >> m.right) << m.left);
-}
+// What a move leaves of a destination: all ones outside its range, the
+// shifted source inside it.
+inline uint64_t moveTerm(uint64_t src, const PreparedMove& m) { return ~m.range | ((src >> m.right) << m.left); }
 
-// One stop (or coupler) with its moves: moves[first .. first + count).
+inline void applyMove(uint64_t& dst, uint64_t src, const PreparedMove& m) { dst &= moveTerm(src, m); }
+
+// One AND of a term into an output rank.
+struct RankAnd {
+  int32_t rank = 0;
+  int32_t term = 0;
+};
+
+// One stop or coupler: its moves (couplers) or its ANDs (stops), [first, first + count).
 struct StopRoute {
   const std::atomic<uint8_t>* stateByte = nullptr;
   int32_t first = 0;
@@ -57,12 +70,15 @@ struct MixturePipes {
   uint64_t pipes = 0;  // bits to clear in the rank's mask
 };
 
-// One mixture record attached to one drawn-able stop of block `keyboard`:
-// the pipes of key k are pipes[keyStart[k] .. keyStart[k + 1]).
+// One mixture record attached to one stop of block `keyboard`: its runs as
+// ANDs [first, first + count), and the pipes of key k outside any run as
+// pipes[keyStart[k] .. keyStart[k + 1]).
 struct MixtureRoute {
   const std::atomic<uint8_t>* stateByte = nullptr;
   int32_t keyboard = 0;
-  uint64_t keys = 0;  // keys that sound anything, as a set (1 = used)
+  int32_t first = 0;
+  int32_t count = 0;
+  uint64_t keys = 0;  // keys with a pipe outside the runs, as a set (1 = used)
   int32_t keyStart[kKeysPerMask + 1] = {};
 };
 
@@ -70,9 +86,15 @@ struct RoutingPlan {
   bool prepared = false;
   int32_t keyboards = 0;  // keyboard masks in use (keyboardCount, at most 8)
   int32_t ranks = 0;      // rank masks in use (rankCount, 0 without m_som)
-  std::vector<PreparedMove> moves;
-  std::vector<StopRoute> couplers;  // coupler block, in order
-  std::vector<StopRoute> stops;     // stop blocks, block by block
+  std::vector<PreparedMove> couplerMoves;
+  std::vector<StopRoute> couplers;  // coupler block, in order, into couplerMoves
+  // Terms over the coupled keys (stops), then over the transposed keys
+  // (mixtures); termValues holds this pass's value of each, in that order.
+  std::vector<PreparedMove> coupledTerms;
+  std::vector<PreparedMove> transposedTerms;
+  std::vector<uint64_t> termValues;
+  std::vector<RankAnd> ands;
+  std::vector<StopRoute> stops;  // stop blocks, block by block, into ands
   std::vector<MixtureRoute> mixtures;
   std::vector<MixturePipes> mixturePipes;
   // What was left out at load, for the one report of that load.

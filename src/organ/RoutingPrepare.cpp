@@ -1,12 +1,16 @@
 // Resolves the routing of a freshly loaded organ: every move of every stop
-// and coupler becomes a shift and a range mask, every mixture a list of pipes
-// per key. Entries the pass could not apply (a coupler written without its
+// and coupler becomes a shift and a range mask, the stops' moves ANDs of the
+// few distinct ranges of each keyboard, every mixture its runs as range
+// moves and its odd pipes as lists per key. Entries the pass could not apply (a coupler written without its
 // letter C, a stop move with one, a keyboard or rank that does not exist, a
 // mixture pipe off its rank) are left out here and listed in one message box
 // for the whole load, so that the console never stops on them while playing.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "gfx/MessageBox.h"
 #include "organ/Organ.h"
@@ -43,9 +47,28 @@ std::string numbered(const char* utf8Format, int value, int limit) {
   return text;
 }
 
+// The index of a term (source keyboard, range, shift) in one of the plan's
+// term lists, added when it is new.
+struct TermTable {
+  std::vector<PreparedMove>& terms;
+  int32_t base = 0;  // where this list starts among the pass's term values
+  std::map<std::tuple<uint8_t, uint64_t, uint8_t, uint8_t>, int32_t> index{};
+
+  int32_t find(PreparedMove m) {
+    m.destination = 0;
+    auto [at, added] = index.try_emplace(std::tuple{m.source, m.range, m.right, m.left},
+                                         base + static_cast<int32_t>(terms.size()));
+    if (added) terms.push_back(m);
+    return at->second;
+  }
+};
+
 // One move of a coupler (destination a keyboard) or of a stop (destination a
-// rank) into the plan; false with a report line when it cannot be applied.
-bool addMove(RoutingPlan& plan, const Move& mv, bool coupler, const std::string& where, RoutingReport& report) {
+// rank) checked and resolved; false with a report line when it cannot be
+// applied, true with an empty range when it presses nothing.
+bool checkMove(const RoutingPlan& plan, const Move& mv, bool coupler, const std::string& where,
+               RoutingReport& report, PreparedMove& pm) {
+  pm.range = 0;
   const bool letterOk = coupler ? mv.destinationKind == kCouplerLetter : mv.destinationKind == 0;
   if (!letterOk) {
     report.add(where + (coupler ? W("destination sans la lettre C") : W("destination précédée d'une lettre")));
@@ -62,16 +85,14 @@ bool addMove(RoutingPlan& plan, const Move& mv, bool coupler, const std::string&
     report.add(where + numbered("clavier source %d inexistant (%d claviers)", mv.source, plan.keyboards));
     return false;
   }
-  PreparedMove pm;
   // A range that misses the keyboard altogether presses nothing: nothing to keep.
   if (!resolveMove(mv.firstDestination, mv.firstSource, mv.count, pm)) return true;
   pm.source = static_cast<uint8_t>(mv.source);
   pm.destination = mv.destination;
-  plan.moves.push_back(pm);
   return true;
 }
 
-void prepareStops(Organ& o, RoutingReport& report) {
+void prepareStops(Organ& o, TermTable& terms, RoutingReport& report) {
   RoutingPlan& plan = o.routing;
   const int blocks = o.stopBlocks ? o.blockCount : 0;
   // The coupler block is the last one; every block before it is a stop block.
@@ -82,12 +103,18 @@ void prepareStops(Organ& o, RoutingReport& report) {
       const Stop& stop = block.stops[s];
       StopRoute route;
       route.stateByte = &stop.stateByte;
-      route.first = static_cast<int32_t>(plan.moves.size());
+      route.first = static_cast<int32_t>(coupler ? plan.couplerMoves.size() : plan.ands.size());
       const int count = block.moves && block.moves[s] && block.moveCounts ? block.moveCounts[s] : 0;
       for (int m = 0; m < count; ++m) {
-        if (!addMove(plan, block.moves[s][m], coupler, stopLabel(b, block, stop, m), report)) ++plan.skippedMoves;
+        PreparedMove pm;
+        if (!checkMove(plan, block.moves[s][m], coupler, stopLabel(b, block, stop, m), report, pm)) {
+          ++plan.skippedMoves;
+        } else if (pm.range != 0) {
+          if (coupler) plan.couplerMoves.push_back(pm);
+          else plan.ands.push_back(RankAnd{pm.destination, terms.find(pm)});
+        }
       }
-      route.count = static_cast<int32_t>(plan.moves.size()) - route.first;
+      route.count = static_cast<int32_t>(coupler ? plan.couplerMoves.size() : plan.ands.size()) - route.first;
       if (route.count > 0) (coupler ? plan.couplers : plan.stops).push_back(route);
     }
   }
@@ -116,42 +143,79 @@ std::vector<KeyPipe> mixtureTriples(const RoutingPlan& plan, const MixtureRecord
       out.push_back(KeyPipe{key, rank, uint64_t{1} << bit});
     }
   }
-  // Grouped by key, then rank: one AND per rank a key reaches.
-  std::sort(out.begin(), out.end(), [](const KeyPipe& a, const KeyPipe& b) {
-    return a.key != b.key ? a.key < b.key : a.rank < b.rank;
-  });
-  std::vector<KeyPipe> merged;
-  for (const KeyPipe& p : out) {
-    if (!merged.empty() && merged.back().key == p.key && merged.back().rank == p.rank) merged.back().pipe |= p.pipe;
-    else merged.push_back(p);
-  }
-  return merged;
+  return out;
 }
 
-void attachMixture(RoutingPlan& plan, const Stop& stop, int keyboard, const std::vector<KeyPipe>& triples) {
-  if (triples.empty()) return;
+// A mixture resolved once per record: its runs (pipes of one rank at one
+// offset from their keys, for two keys or more: a mixture row between two
+// breaks) and its odd pipes, grouped by key, then rank.
+struct MixtureShape {
+  std::vector<PreparedMove> runs;  // destination: the rank; source set when attached
+  std::vector<KeyPipe> odd;
+};
+
+MixtureShape mixtureShape(const std::vector<KeyPipe>& triples) {
+  // Keys of each (rank, pipe - key) pair.
+  std::map<std::pair<int, int>, uint64_t> byOffset;
+  for (const KeyPipe& p : triples)
+    byOffset[{p.rank, __builtin_ctzll(p.pipe) - p.key}] |= uint64_t{1} << p.key;
+  MixtureShape shape;
+  std::vector<KeyPipe> odd;
+  for (const auto& [at, keys] : byOffset) {
+    const auto [rank, shift] = at;
+    if (__builtin_popcountll(keys) < 2) continue;
+    PreparedMove run;
+    run.range = shift >= 0 ? keys << shift : keys >> -shift;
+    run.left = static_cast<uint8_t>(shift > 0 ? shift : 0);
+    run.right = static_cast<uint8_t>(shift < 0 ? -shift : 0);
+    run.destination = rank;
+    shape.runs.push_back(run);
+  }
+  for (const KeyPipe& p : triples) {
+    const uint64_t keys = byOffset[{p.rank, __builtin_ctzll(p.pipe) - p.key}];
+    if (__builtin_popcountll(keys) < 2) odd.push_back(p);
+  }
+  std::sort(odd.begin(), odd.end(), [](const KeyPipe& a, const KeyPipe& b) {
+    return a.key != b.key ? a.key < b.key : a.rank < b.rank;
+  });
+  for (const KeyPipe& p : odd) {
+    if (!shape.odd.empty() && shape.odd.back().key == p.key && shape.odd.back().rank == p.rank)
+      shape.odd.back().pipe |= p.pipe;
+    else shape.odd.push_back(p);
+  }
+  return shape;
+}
+
+void attachMixture(RoutingPlan& plan, TermTable& terms, const Stop& stop, int keyboard, const MixtureShape& shape) {
+  if (shape.runs.empty() && shape.odd.empty()) return;
   MixtureRoute route;
   route.stateByte = &stop.stateByte;
   route.keyboard = keyboard;
+  route.first = static_cast<int32_t>(plan.ands.size());
+  for (PreparedMove run : shape.runs) {
+    run.source = static_cast<uint8_t>(keyboard);
+    plan.ands.push_back(RankAnd{run.destination, terms.find(run)});
+  }
+  route.count = static_cast<int32_t>(plan.ands.size()) - route.first;
   size_t next = 0;
   for (int k = 0; k <= kKeysPerMask; ++k) {
     route.keyStart[k] = static_cast<int32_t>(plan.mixturePipes.size());
     if (k == kKeysPerMask) break;
-    for (; next < triples.size() && triples[next].key == k; ++next) {
-      plan.mixturePipes.push_back(MixturePipes{triples[next].rank, triples[next].pipe});
+    for (; next < shape.odd.size() && shape.odd[next].key == k; ++next) {
+      plan.mixturePipes.push_back(MixturePipes{shape.odd[next].rank, shape.odd[next].pipe});
       route.keys |= uint64_t{1} << k;
     }
   }
   plan.mixtures.push_back(route);
 }
 
-void prepareMixtures(Organ& o, RoutingReport& report) {
+void prepareMixtures(Organ& o, TermTable& terms, RoutingReport& report) {
   RoutingPlan& plan = o.routing;
   const int records = o.mixtures ? std::max(o.mixtureCount, 0) : 0;
-  std::vector<std::vector<KeyPipe>> triples(records);
+  std::vector<MixtureShape> shapes(records);
   for (int m = 0; m < records; ++m) {
     int skipped = 0;
-    triples[m] = mixtureTriples(plan, o.mixtures[m], skipped);
+    shapes[m] = mixtureShape(mixtureTriples(plan, o.mixtures[m], skipped));
     if (skipped > 0) {
       char text[160];
       std::snprintf(text, sizeof text, W("mélange du jeu %d : %d tuyaux hors des registres ignorés").c_str(),
@@ -166,7 +230,8 @@ void prepareMixtures(Organ& o, RoutingReport& report) {
     const StopBlock& block = o.stopBlocks[b];
     for (int s = 0; s < block.stopCount; ++s) {
       for (int m = 0; m < records; ++m) {
-        if (o.mixtures[m].stopNumber == block.stops[s].stopNumber) attachMixture(plan, block.stops[s], b, triples[m]);
+        if (o.mixtures[m].stopNumber == block.stops[s].stopNumber)
+          attachMixture(plan, terms, block.stops[s], b, shapes[m]);
       }
     }
   }
@@ -180,8 +245,12 @@ void prepareRouting(Organ& o) {
   plan.keyboards = std::clamp<int>(o.keyboardCount, 0, kKeyboardSlots);
   plan.ranks = o.m_som ? std::max(o.rankCount, 0) : 0;
   RoutingReport report;
-  prepareStops(o, report);
-  prepareMixtures(o, report);
+  TermTable coupled{plan.coupledTerms};
+  prepareStops(o, coupled, report);
+  // Every stop term is known: the mixtures' terms come after them.
+  TermTable transposed{plan.transposedTerms, static_cast<int32_t>(plan.coupledTerms.size())};
+  prepareMixtures(o, transposed, report);
+  plan.termValues.assign(plan.coupledTerms.size() + plan.transposedTerms.size(), kAllReleased);
   plan.prepared = true;
   if (report.count == 0) return;
   std::string text = "***ERREUR FICHIER TIRASSES" + report.lines;

@@ -18,6 +18,14 @@ bool exists(const std::string& p) {
 }
 }  // namespace
 
+FileStamp fileStamp(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_size),
+                   int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 std::string resolvePath(std::string_view windowsPath) {
   std::string mapped(windowsPath);
   for (char& c : mapped)

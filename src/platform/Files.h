@@ -14,6 +14,17 @@ namespace platform {
 // mapped path itself when nothing matches).
 std::string resolvePath(std::string_view windowsPath);
 
+// What tells one version of a file from another: where it lives, its size
+// and its last change. All zero when the file cannot be reached.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::string& path);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool readFile(const std::string& path, std::vector<uint8_t>& out);
 

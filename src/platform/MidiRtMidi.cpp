@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/LoopWake.h"
 #include "platform/MidiBackends.h"
 #include "platform/RealTime.h"
 #include "platform/Text.h"
@@ -110,8 +111,12 @@ void onRtInput(double, std::vector<unsigned char>* message, void* user) {
     raiseMidiThread();
     raised = true;
   }
-  if (MidiInputHandler h = rt->handler.load(std::memory_order_acquire))
+  if (MidiInputHandler h = rt->handler.load(std::memory_order_acquire)) {
     h(packShortMessage(message->data(), message->size()));
+    // The main loop carries the message's effects out: wake it (one write
+    // per burst of messages).
+    wakeMainLoop();
+  }
 }
 
 template <typename Probe>

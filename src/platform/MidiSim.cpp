@@ -3,6 +3,7 @@
 // recorded per lane.
 #include <mutex>
 
+#include "platform/LoopWake.h"
 #include "platform/MidiBackends.h"
 #include "platform/RealTime.h"
 #include "platform/Text.h"
@@ -36,7 +37,11 @@ void simulatedInputLoop(SimulatedMidi* sim) {
       raised = true;
     }
     // The handler runs outside the hand-over lock, as a driver callback would.
-    if (MidiInputHandler h = sim->handler.load(std::memory_order_acquire)) h(message);
+    if (MidiInputHandler h = sim->handler.load(std::memory_order_acquire)) {
+      h(message);
+      // As the real driver's callback does: the main loop must see it now.
+      wakeMainLoop();
+    }
     lock.lock();
     sim->delivered = true;
     sim->wake.notify_all();

@@ -1,11 +1,14 @@
 #include "platform/SdlBackend.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <deque>
 
+#include "platform/LoopWake.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -25,7 +28,16 @@ struct SdlBackend {
   SdlWindow win[kMaxWindows];
   std::deque<Event> pending;  // character messages produced by the key translation
   int64_t timerDeadline = -1;
+  // The display server's connection, watched by the main loop's wait (-1:
+  // not X11, SDL's own wait is used).
+  int displayFd = -1;
+  // The events the display server has sent were read into SDL's queue
+  // during this pass already: a non-blocking poll only takes from the queue.
+  bool pumped = false;
 };
+
+// The X11 connection under a window (SdlDisplayFd.cpp), or -1.
+int sdlDisplayFd(SDL_Window* window);
 
 namespace {
 
@@ -235,6 +247,7 @@ bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, 
   }
   sw.window = SDL_CreateWindow(titleUtf8.c_str(), x, y, ww, wh, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!sw.window) return false;
+  if (b->displayFd < 0) b->displayFd = sdlDisplayFd(sw.window);
   sdlSurfaceResized(b, n, w, h);
   return true;
 }
@@ -279,7 +292,13 @@ bool sdlPoll(SdlBackend* b, Event& e, bool blocking) {
     SDL_Event ev;
     int got;
     if (!blocking) {
-      got = SDL_PollEvent(&ev);
+      // Reading the display server's connection is the costly part of a
+      // poll: once per pass, then only SDL's queue.
+      if (!b->pumped) {
+        SDL_PumpEvents();
+        b->pumped = true;
+      }
+      got = SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
     } else {
       int timeout = 100;
       if (b->timerDeadline >= 0) {
@@ -287,6 +306,9 @@ bool sdlPoll(SdlBackend* b, Event& e, bool blocking) {
         timeout = static_cast<int>(std::clamp<int64_t>(left, 0, 100));
       }
       got = SDL_WaitEventTimeout(&ev, timeout);
+      // A wait in a step (a delay, a prompt) leaves the queue to be read
+      // afresh by the next non-blocking poll.
+      b->pumped = false;
     }
     if (got) {
       if (translate(b, ev, e)) return true;
@@ -296,10 +318,35 @@ bool sdlPoll(SdlBackend* b, Event& e, bool blocking) {
   }
 }
 
-void sdlWait(SdlBackend* b, int maxMs) {
+void sdlPassCompleted(SdlBackend* b) { b->pumped = false; }
+
+void sdlWaitForInput(SdlBackend* b, uint64_t deadlineMs) {
   if (!b->pending.empty()) return;
-  // Waits for the next event without taking it from the queue.
-  SDL_WaitEventTimeout(nullptr, maxMs);
+  SDL_PumpEvents();
+  b->pumped = true;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  int64_t until = static_cast<int64_t>(deadlineMs);
+  if (b->timerDeadline >= 0) until = std::min(until, b->timerDeadline);
+  const int64_t left = until - static_cast<int64_t>(nowMs());
+  if (left <= 0) return;
+  const int wakeFd = loopWakeFd();
+  if (b->displayFd >= 0) {
+    // Everything the server sent is in SDL's queue (just pumped, and empty):
+    // sleep until the connection or the wake descriptor has something.
+    pollfd fds[2] = {{b->displayFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (fds[0].revents) SDL_PumpEvents();
+    return;
+  }
+  // No connection to watch: SDL's own wait, in slices short enough for a
+  // wake from another thread to be seen within a millisecond.
+  const int64_t end = static_cast<int64_t>(nowMs()) + left;
+  for (;;) {
+    pollfd wake{wakeFd, POLLIN, 0};
+    if (wakeFd >= 0 && ::poll(&wake, 1, 0) > 0) return;
+    if (SDL_WaitEventTimeout(nullptr, 1)) return;
+    if (static_cast<int64_t>(nowMs()) >= end) return;
+  }
 }
 
 void sdlStartTimer(SdlBackend* b, int ms) { b->timerDeadline = static_cast<int64_t>(nowMs()) + std::max(ms, 0); }

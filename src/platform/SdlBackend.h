@@ -1,5 +1,6 @@
 // Internal to the platform layer: the SDL2 side of WindowSystem.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/Windows.h"
@@ -13,7 +14,10 @@ void sdlSurfaceResized(SdlBackend* b, int n, int w, int h);
 void sdlShow(SdlBackend* b, int n, ShowMode mode);
 void sdlSetTitle(SdlBackend* b, int n, const std::string& titleUtf8);
 bool sdlPoll(SdlBackend* b, Event& e, bool blocking);
-void sdlWait(SdlBackend* b, int maxMs);
+void sdlWaitForInput(SdlBackend* b, uint64_t deadlineMs);
+// Called once per main-loop pass: the next pass takes what the display
+// server sent once more (a non-blocking poll reads the connection once).
+void sdlPassCompleted(SdlBackend* b);
 void sdlStartTimer(SdlBackend* b, int ms);
 void sdlStopTimer(SdlBackend* b);
 void sdlMessageBox(SdlBackend* b, const std::string& textUtf8, const std::string& captionUtf8);

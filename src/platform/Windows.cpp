@@ -1,9 +1,14 @@
 #include "platform/Windows.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <thread>
 
+#include "platform/LoopWake.h"
 #include "platform/SdlBackend.h"
 #include "platform/Text.h"
 
@@ -48,12 +53,14 @@ bool WindowSystem::startSdl(std::string* why, const ScreenSettings& settings) {
   sdl = sdlStart(why, settings);
   if (!sdl) return false;
   kind = Kind::Sdl;
+  openLoopWake();
   return true;
 }
 
 void WindowSystem::startScripted(bool realTime) {
   kind = Kind::Scripted;
   scripted.realTime = realTime;
+  openLoopWake();
 }
 
 bool WindowSystem::createWindow(int n, std::string_view titleCp1252, int x, int y, int w, int h,
@@ -140,19 +147,34 @@ bool WindowSystem::poll(Event& e, bool blocking) {
   }
 }
 
-void WindowSystem::idleWait(int maxMs) {
+void WindowSystem::waitForInput(uint64_t deadlineMs) {
   if (kind == Kind::Sdl) {
-    sdlWait(sdl, maxMs);
+    sdlWaitForInput(sdl, deadlineMs);
+    takeLoopWake();
     return;
   }
+  ScriptedBackend& s = scripted;
+  if (!s.realTime) return;
   // A console without a window on real devices (--headless --real-time)
-  // must not spin a core either; on the virtual clock nothing waits.
-  if (scripted.realTime && scripted.ready.empty() && maxMs > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(maxMs));
+  // sleeps the same way, inside the script's waits; between two commands
+  // the script goes straight on.
+  const uint64_t now = s.now();
+  if (s.ready.empty() && s.afterPass.empty() && s.waitUntil > now) {
+    uint64_t until = std::min(deadlineMs, s.waitUntil);
+    if (s.timerDeadline >= 0) until = std::min(until, static_cast<uint64_t>(s.timerDeadline));
+    if (until > now) {
+      pollfd wake{loopWakeFd(), POLLIN, 0};
+      ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(std::min<uint64_t>(until - now, INT_MAX)));
+    }
+  }
+  takeLoopWake();
 }
 
 void WindowSystem::passCompleted() {
-  if (kind == Kind::Sdl) return;
+  if (kind == Kind::Sdl) {
+    sdlPassCompleted(sdl);
+    return;
+  }
   ScriptedBackend& s = scripted;
   bool had = s.eventThisPass;
   s.eventThisPass = false;
@@ -161,10 +183,8 @@ void WindowSystem::passCompleted() {
     s.advance(1);
     return;
   }
-  if (s.realTime && s.waitUntil > s.now()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return;
-  }
+  // The script's wait in real time: the loop's own wait sleeps through it.
+  if (s.realTime && s.waitUntil > s.now()) return;
   if (!s.afterPass.empty()) {
     s.ready.insert(s.ready.end(), s.afterPass.begin(), s.afterPass.end());
     s.afterPass.clear();

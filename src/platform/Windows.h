@@ -110,8 +110,12 @@ struct WindowSystem {
 
   // Takes the next event. Blocking: waits for one (the timer counts as one).
   bool poll(Event& e, bool blocking);
-  // An idle main-loop pass waits here at most maxMs for the next event.
-  void idleWait(int maxMs);
+  // An idle main-loop pass sleeps here until deadlineMs (this system's
+  // clock), an event of the window system, the timer, or a wake from another
+  // thread (platform/LoopWake.h), whichever comes first. A wake that came
+  // while the pass ran ends the wait at once. On the virtual clock nothing
+  // waits: the script's time moves pass by pass.
+  void waitForInput(uint64_t deadlineMs);
   // Called once at the end of every main-loop pass.
   void passCompleted();
 

@@ -172,6 +172,21 @@ reads=$(head -168 "$work/contacts.port" | awk 'NR % 7 == 1 { printf "%s ", $3 }'
 [ "$(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')" = "W D FF,W C 01,W C 03,W C 0B,R S FF,W C 03,R S FF," ] \
   || fail "contacts : cycle de lecture : $(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')"
 
+# 2b. Real time, nothing played: the waiting console still reads the key
+# contacts and sends every card its bytes, pass after pass (the loop sleeps
+# between passes, never through them).
+cat > "$work/idle.txt" <<'EOS'
+midi-in-devices Teensy MIDI
+midi-out-devices Sampler MIDI
+wait 300
+EOS
+"$bin" -C "$work/contacts" --headless --real-time --script "$work/idle.txt" --port-log "$work/idle.port" \
+  2>"$work/idle.err"; rc=$?
+[ $rc -eq 33 ] || fail "repos : code $rc au lieu de 801 (33) : $(tail -3 "$work/idle.err")"
+passes "$work/idle.port" 168 24 > "$work/idle.passes"
+n_idle=$(grep -cxF "$released" "$work/idle.passes")
+[ "$n_idle" -ge 3 ] || fail "repos : $n_idle passages complets (lecture des contacts et cartes) sans jeu"
+
 # 3. Transposition: "Tr+" twice on the screen, then the command on channel 13
 # sets -2. Key 0 played a whole tone up sounds pipe 2 of rank 0 and pipe 14
 # of rank 1 (bit 6 of the CARTE1X64 byte at sub-address 6, sent second);

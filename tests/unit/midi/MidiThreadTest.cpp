@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "MidiWorld.h"
 #include "organ/CommandBits.h"
+#include "platform/LoopWake.h"
 
 namespace {
 
@@ -103,4 +105,32 @@ TEST(MidiThreads, FloodedHandlerAgainstTheMainLoop) {
   // Every note-on was followed by its note-off.
   for (int kb = 0; kb < kKeyboards; ++kb) EXPECT_EQ(w.keys(kb), kAllReleased) << kb;
   EXPECT_EQ(w.organ->quitRequested.load(), 0);
+}
+
+// A main loop asleep with nothing due for an hour: a note arriving on the
+// MIDI thread ends its wait, and the pass that follows sees the key. Whether
+// the note comes before the wait starts or during it, the wake is not lost;
+// if it were, the wait would run to its deadline and the test would time out.
+TEST(MidiThreads, MessageWakesTheSleepingMainLoop) {
+  MidiWorld w;
+  w.connect();
+  platform::WindowSystem& ws = w.hd.ws;
+  ws.scripted.realTime = true;
+  const uint64_t hour = ws.nowMs() + 3600 * 1000;
+  ws.scripted.waitUntil = hour;  // inside a script's long wait
+  for (int round = 0; round < 20; ++round) {
+    const uint8_t note = static_cast<uint8_t>(40 + round);
+    std::thread player([&] {
+      // Now and then before the wait begins, mostly while it sleeps.
+      if (round % 4 != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      w.io->midi.simulateInput(packed(0x90, note, 100));
+    });
+    ws.waitForInput(hour);
+    const uint64_t woke = ws.nowMs();
+    player.join();
+    ASSERT_LT(woke, hour) << round;
+    EXPECT_EQ(w.keys(0) >> (note - 36) & 1, 0u) << round;
+    w.receive(0x80, note, 0);
+    platform::takeLoopWake();  // as the pass after the note-off would
+  }
 }
