@@ -49,13 +49,13 @@ void SoundingNotes::noteOff(int channel, int note) {
   on[channel][note] = 0;
 }
 
-void SoundingNotes::releaseAll(void (*release)(int note, int channel)) {
+void SoundingNotes::releaseAll(void (*release)(int note, int velocity, int channel), int velocity) {
   for (int c = 0; c < kChannels && count > 0; ++c)
     for (int n = 0; n < kNotes; ++n)
       if (on[c][n]) {
         on[c][n] = 0;
         --count;
-        release(n, c);
+        release(n, velocity, c);
       }
   count = 0;
 }

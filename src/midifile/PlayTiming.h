@@ -44,6 +44,7 @@ struct SoundingNotes {
 
   void noteOn(int channel, int note);
   void noteOff(int channel, int note);
-  // Calls release(note, channel) for every sounding note and forgets them.
-  void releaseAll(void (*release)(int note, int channel));
+  // Calls release(note, velocity, channel) for every sounding note and
+  // forgets them.
+  void releaseAll(void (*release)(int note, int velocity, int channel), int velocity);
 };

@@ -40,7 +40,7 @@ TEST(MidiPlayerTiming, EveryTrackPlaysOnAChannelOfItsOwnRange) {
 }
 
 std::vector<std::string> released;
-void note(int n, int c) { released.push_back(std::to_string(c) + ":" + std::to_string(n)); }
+void note(int n, int v, int c) { released.push_back(std::to_string(c) + ":" + std::to_string(n) + "/" + std::to_string(v)); }
 
 TEST(MidiPlayerTiming, SoundingNotesAreReleasedOnce) {
   SoundingNotes s;
@@ -52,10 +52,10 @@ TEST(MidiPlayerTiming, SoundingNotesAreReleasedOnce) {
   s.noteOff(2, 10);       // never sounded
   s.noteOn(16, 60);       // outside the channels: not kept
   released.clear();
-  s.releaseAll(note);
-  EXPECT_EQ(released, (std::vector<std::string>{"0:60", "15:127"}));
+  s.releaseAll(note, 100);
+  EXPECT_EQ(released, (std::vector<std::string>{"0:60/100", "15:127/100"}));
   released.clear();
-  s.releaseAll(note);
+  s.releaseAll(note, 100);
   EXPECT_TRUE(released.empty());
 }
 
