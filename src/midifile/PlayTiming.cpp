@@ -6,6 +6,12 @@ constexpr int kLastChannel = kChannels - 1;
 
 }  // namespace
 
+constexpr double kHair = 1e-6;
+
+int64_t msOfTicks(int64_t ticks, double msPerTick) {
+  return static_cast<int64_t>(static_cast<double>(ticks) * msPerTick + (ticks >= 0 ? kHair : -kHair));
+}
+
 double msPerTickOfSlider(int value) { return (200.0 - value) / 10.0; }
 
 int channelOfTrack(int track) {
@@ -23,7 +29,7 @@ void PlaySchedule::start(uint64_t nowMs, double speed) {
 uint64_t PlaySchedule::due() const {
   // Truncated towards zero like each single wait, but from the anchor, so
   // the fractions of a millisecond do not add up over a piece.
-  return anchorMs + static_cast<uint64_t>(static_cast<double>(tick - anchorTick) * msPerTick);
+  return anchorMs + static_cast<uint64_t>(msOfTicks(tick - anchorTick, msPerTick));
 }
 
 uint64_t PlaySchedule::advance(int delay) {

@@ -8,6 +8,11 @@
 // Milliseconds of waiting per tick of delta time when the player starts.
 constexpr double kStartMsPerTick = 10.0;
 
+// Milliseconds of `ticks` at a speed, truncated towards zero. The speeds are
+// tenths of a millisecond that a double holds only nearly (19.9 is
+// 19.899999...): a hair is added so that 100 ticks at 19.9 are 1990 ms.
+int64_t msOfTicks(int64_t ticks, double msPerTick);
+
 // The speed slider's value v (1 .. 99 from a touch) gives 20 - v / 10 ms per tick.
 double msPerTickOfSlider(int value);
 
