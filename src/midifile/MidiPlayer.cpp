@@ -190,6 +190,9 @@ int MidiPlayer::play() {
 int MidiPlayer::playMidiFiles() {
   Display& d = *gDisplay;
   for (;;) {
+    // The chooser is drawn on the main window: the player's window, still up
+    // after a piece, must not cover it.
+    d.showWindow(kPlayerWindow, platform::ShowMode::Hidden);
     char path[kChooserPathSize] = {};
     if (chooseOpenFile(path, kMidiFilter) != kChooserChosen) return kPlayerCancelled;
     std::snprintf(title, sizeof title, "%s%s", kTitlePrefix, path);
