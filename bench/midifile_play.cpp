@@ -4,8 +4,8 @@
 // chords and runs, 6000 ticks at the first speed of 10 ms a tick) played by
 // the console's player on the windowless backend running in real time, the
 // sends timed by a sink instead of the MIDI output. For every note-on and
-// note-off: actual
-// send time minus the time it is due, measured from the start of playback.
+// note-off: actual send time minus the time it is due, measured from the
+// start of playback.
 // Reported: drift_median_us, drift_p99_us, drift_max_us, end_drift_us (the
 // last note), and notes. The waits are whole milliseconds of the platform's
 // timer, so a send is up to about a millisecond late; what matters is that the
