@@ -194,7 +194,8 @@ int MidiRecorder::recorderStep(Organ& o) {
     o.activeScreen = kScreenPlayer;
     midiPlayer().playMidiFiles();
     o.activeScreen = kScreenRecorder;
-    d.currentWindow = 0;
+    // The file chooser was drawn over the deck on the main window.
+    drawScreen(o);
   }
   if (hitTest(storeButton.area)) {
     store();
