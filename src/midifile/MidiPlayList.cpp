@@ -1,5 +1,6 @@
 #include "midifile/MidiPlayList.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -9,6 +10,16 @@ const char* const kNoteNames[12] = {"DO", "DO#", "RE", "RE#", "MI", "FA", "FA#",
 constexpr int kHighestNote = 127;
 
 MidiPlayList& tables(void* user) { return *static_cast<MidiPlayList*>(user); }
+
+// A line of the event log; without its log the reading still happens, the
+// notes are what matter.
+__attribute__((format(printf, 2, 3))) void logLine(MidiPlayList& p, const char* format, ...) {
+  if (!p.log) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(p.log, format, args);
+  va_end(args);
+}
 
 int onHeader(void* user, uint16_t format, uint16_t tracks, uint16_t division) {
   MidiPlayList& p = tables(user);
@@ -26,7 +37,7 @@ int onTrackStart(void* user, int track) {
     p.overflow = MidiPlayList::kTooManyTracks;
     return 1;
   }
-  std::fprintf(p.log, "Track #%d start.\n", track);
+  logLine(p, "Track #%d start.\n", track);
   p.currentTrack = track;
   p.trackNext[track] = p.noteEventCount;
   return 0;
@@ -34,7 +45,7 @@ int onTrackStart(void* user, int track) {
 
 int onTrackEnd(void* user, int track) {
   MidiPlayList& p = tables(user);
-  std::fprintf(p.log, "Track #%d END.\n", track);
+  logLine(p, "Track #%d END.\n", track);
   p.currentTrack = track;
   return 0;
 }
@@ -48,9 +59,9 @@ int storeNote(MidiPlayList& p, long time, int channel, int note, int velocity, N
     return 1;
   }
   const char* what = kind == kNoteStart ? "NOTE ON" : "NOTE OFF";
-  std::fprintf(p.log, "%6d TRACK:%2d %8ld: %s: ch=%2d, note=%2d, =%4s,vel=%2d", p.noteEventCount, p.currentTrack,
+  logLine(p, "%6d TRACK:%2d %8ld: %s: ch=%2d, note=%2d, =%4s,vel=%2d", p.noteEventCount, p.currentTrack,
                time, what, channel, note, noteName(note), velocity);
-  std::fputs(".\n", p.log);
+  logLine(p, ".\n");
   // A data byte with its top bit set is no note: sent, it would read as a
   // status byte. It is logged as found and not played.
   if (note > kHighestNote) return 0;
@@ -71,17 +82,17 @@ int onNoteOff(void* user, long time, int channel, int note, int velocity) {
 }
 
 int onProgramChange(void* user, long time, int channel, int program) {
-  std::fprintf(tables(user).log, "%8ld: ****PROGRAM CHANGE: ch=%d, num=%d.\n", time, channel, program);
+  logLine(tables(user), "%8ld: ****PROGRAM CHANGE: ch=%d, num=%d.\n", time, channel, program);
   return 0;
 }
 
 int onSequenceNumber(void* user, long time, int number) {
-  std::fprintf(tables(user).log, "%8ld: META seqnum: num=%4d (16 bit).\n", time, number);
+  logLine(tables(user), "%8ld: META seqnum: num=%4d (16 bit).\n", time, number);
   return 0;
 }
 
 int onTimeSignature(void* user, long time, int numerator, int denominator, int clocks, int thirtySeconds) {
-  std::fprintf(tables(user).log, "%8ld: META timesig: %d/%d, mclck=%d, m32=%d.\n", time, numerator, denominator,
+  logLine(tables(user), "%8ld: META timesig: %d/%d, mclck=%d, m32=%d.\n", time, numerator, denominator,
                clocks, thirtySeconds);
   return 0;
 }
@@ -104,16 +115,14 @@ MidiFileCallbacks playListCallbacks() {
 }
 
 void MidiPlayList::collect(const char* path, const char* logPath) {
-  // Without its log the reading still happens: the notes are what matter.
-  std::FILE* logFile = std::fopen(logPath, "wb");
-  log = logFile ? logFile : std::fopen("/dev/null", "wb");
-  if (log) std::fprintf(log, "DECODAGE DU FICHIER:%s\n", path);
+  log = std::fopen(logPath, "wb");
+  logLine(*this, "DECODAGE DU FICHIER:%s\n", path);
   noteEventCount = 0;
   trackCount = 0;
   overflow = kFits;
   for (int& next : trackNext) next = 0;
 
-  std::FILE* in = log ? std::fopen(path, "rb") : nullptr;
+  std::FILE* in = std::fopen(path, "rb");
   if (!in) {
     std::printf("Sorry, could not open file '%s'.\n", path);
   } else {

@@ -20,9 +20,9 @@ constexpr char kStopBanner[] = "Stop LECTUR MIDI ?";
 constexpr int kWindowX = 0, kWindowY = 200, kWindowWidth = 700, kWindowHeight = 400;
 constexpr int kVelocity = 100;
 
-// The roll: a staff of five lines from y 200, a dot per note 5 units per
-// semitone above or below the middle line's C (note 72), moving right by a
-// tenth of the wait in ms.
+// The roll: a staff of five lines from y 200, a dot per note 5 units a
+// semitone with note 72 on the top line, moving right by a tenth of the wait
+// in ms.
 constexpr int kRollStaffY = 200;
 constexpr int kRollStartX = 10;
 constexpr int kRollMiddleNote = 72;

@@ -35,7 +35,8 @@ struct MidiPlayer {
   Button trackButton;          // "B_midi_piste"
   Button noteCountButtons[kTrackCountButtons];   // "B_midi_notes_nb"
   Button timeSignatureButton;  // "B_midi_time_signature"
-  // The note roll: where the next dot goes, and its colour.
+  // The note roll: where the next dot goes, and its colour. Notes of other
+  // tracks than 1 to 3 take the last colour; before any, track 1's red.
   int rollX = 10;
   int dotColour = 4;
   PlayerOutput output;
