@@ -12,6 +12,7 @@
 #include "config/OptionsFile.h"
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
+#include "midifile/MidiRecorder.h"
 #include "organ/CombinationFile.h"
 #include "organ/CommandBits.h"
 #include "organ/Combinations.h"
@@ -155,6 +156,33 @@ bool passPending(const Organ& o) {
 
 long centiseconds() {
   return static_cast<long>(gDisplay->ws->nowMs() / 10);
+}
+
+// The recorder screen runs a loop of its own; these keep the organ playing
+// there. The same port, routing and relay steps as a main-loop pass.
+void recorderSoundingSteps(Organ& o) {
+  if (!gPortUnavailable && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
+  if (o.outputFlags & kDriveRelayCards) {
+    routeKeys(o);
+    if (!gPortUnavailable) sendRelayOutputs(o);
+  }
+}
+
+// Presses and typed keys that play the virtual keyboards.
+void recorderOtherPress(Organ& o) {
+  Display& d = *gDisplay;
+  if (d.eventWindow != 1 || o.virtualKeyboardMode != 1) return;
+  d.currentWindow = 1;
+  touchVirtualKeyboards(o);
+}
+
+void recorderTypedKeys(Organ& o) {
+  Display& d = *gDisplay;
+  if (!d.keyAvailable()) return;
+  const int key = d.readKey();
+  if (o.virtualKeyboardMode != 1) return;
+  d.currentWindow = 1;
+  typedVirtualKey(o, key);
 }
 
 }  // namespace
@@ -341,4 +369,7 @@ void installConsoleHooks() {
   gWindowHooks = w;
   gMidiHooks.endForError = endForMidiErrorOfOrgan;
   gVirtualKeyHooks.drawKey = drawKey;
+  gRecorderHooks.soundingSteps = recorderSoundingSteps;
+  gRecorderHooks.otherWindowPress = recorderOtherPress;
+  gRecorderHooks.typedKeys = recorderTypedKeys;
 }

@@ -14,6 +14,8 @@
 #include "gfx/Display.h"
 #include "gfx/FileChooser.h"
 #include "gfx/MessageBox.h"
+#include "midifile/MidiPlayer.h"
+#include "midifile/MidiRecorder.h"
 #include "organ/CombinationFile.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
@@ -136,13 +138,28 @@ Outcome saveCombinationFileAs(Organ& o) {
   return kHandled;
 }
 
-// "Read MIDI FILE". The MIDI file player is not part of this console yet:
-// what surrounds it is kept, so the panel comes back as it will after a piece.
+// "Read MIDI FILE": the player plays the files the organist picks, then the
+// panel comes back whole.
 int readMidiFile(Organ& o) {
   Display& d = *gDisplay;
+  MidiPlayer& player = midiPlayer();
   d.delay(kPlayerStartMs);
+  player.playMidiFiles();
   d.clearMain();
   d.panelRedraw = kRedrawScreen;
+  o.menuOpen = 0;
+  return kHandled;
+}
+
+// "Record MIDI FILE": the recorder screen holds the main window until its
+// "RETOUR", then the panel comes back whole.
+int recordMidiFile(Organ& o) {
+  Display& d = *gDisplay;
+  midiRecorder().run(o);
+  d.currentWindow = 0;
+  d.clearMain();
+  d.panelRedraw = 1;
+  o.activeScreen = kPanelScreen;
   o.menuOpen = 0;
   return kHandled;
 }
@@ -201,8 +218,7 @@ int menuHandler(Organ& o) {
         result = readMidiFile(o);
         break;
       case kRecordMidiFile:
-        // The recorder screen is not part of this console yet; nothing to
-        // hand over to, so the menu simply folds.
+        result = recordMidiFile(o);
         break;
       case kInputMonitor:
         openInputMonitor(o);

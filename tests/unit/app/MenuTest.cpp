@@ -213,11 +213,31 @@ TEST_F(MenuTest, MonitorDocumentationAndMidiFileCommands) {
   EXPECT_EQ(platform::recordedSpawns().back(), (std::vector<std::string>{"xdg-open", "help.rtf"}));
   EXPECT_EQ(o.menuOpen, 0);
 
+  // The player's chooser cancelled at once: the panel comes back whole.
   d.panelRedraw = 0;
+  queueChooserCancel();
   EXPECT_EQ(command(5), 1);
   EXPECT_EQ(d.panelRedraw, 1);
   EXPECT_EQ(o.menuOpen, 0);
-  EXPECT_EQ(command(6), -1);
+  // The recorder screen holds the main window until its "RETOUR": one touch
+  // there, then time passes.
+  bool touched = false;
+  h.ws.scripted.feed = [this, &touched] {
+    auto& s = h.ws.scripted;
+    if (touched) {
+      s.waitRemaining += 100;
+      return true;
+    }
+    touched = true;
+    const int x = d.toPixelX(590), y = d.toPixelY(460);
+    s.ready.push_back(Event{EventType::LeftDown, 0, x, y, 0});
+    s.afterPass.push_back(Event{EventType::LeftUp, 0, x, y, 0});
+    return true;
+  };
+  d.panelRedraw = 0;
+  EXPECT_EQ(command(6), 1);
+  EXPECT_EQ(d.panelRedraw, 1);
+  EXPECT_EQ(o.activeScreen, kScreenPanel);
   EXPECT_EQ(o.menuOpen, 0);
 }
 

@@ -1,0 +1,215 @@
+#include "midifile/MidiPlayer.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "gfx/Display.h"
+#include "gfx/FileChooser.h"
+#include "midi/MidiOut.h"
+#include "organ/Controls.h"
+
+namespace {
+
+// Both cases of the extension: files made on Windows often shout.
+constexpr char kMidiFilter[] = "Fichier MIDI\0*.mid\0Fichier MID \0*.MID\0";
+constexpr char kTitlePrefix[] = "MIDI PLAYER ";
+constexpr char kEventLog[] = "midiout.evt";
+constexpr char kListing[] = "f_evts.wri";
+constexpr char kStopBanner[] = "Stop LECTUR MIDI ?";
+
+constexpr int kWindowX = 0, kWindowY = 200, kWindowWidth = 700, kWindowHeight = 400;
+constexpr int kVelocity = 100;
+
+// The roll: a staff of five lines from y 200, a dot per note 5 units a
+// semitone with note 72 on the top line, moving right by a tenth of the wait
+// in ms.
+constexpr int kRollStaffY = 200;
+constexpr int kRollStartX = 10;
+constexpr int kRollMiddleNote = 72;
+constexpr int kDotStep = 5;
+constexpr int kDotRadius = 5;
+constexpr int kPanelStaffX = 10, kPanelStaffY = 300;
+
+// Dot colours of the first three tracks (the keyboards' channels 0 to 2).
+int trackColour(int track, int previous) {
+  switch (track) {
+    case 1: return kRed;
+    case 2: return kYellow;
+    case 3: return kBlue;
+    default: return previous;
+  }
+}
+
+void setButton(Button& b, const char* name, Rect area, int font, int align) {
+  b.setName(name);
+  b.area = area;
+  b.font = font;
+  b.align = align;
+}
+
+}  // namespace
+
+MidiPlayer::MidiPlayer() {
+  output.noteOn = sendNoteOn;
+  output.noteOff = sendNoteOff;
+  speedSlider.minimum = 1;
+  speedSlider.maximum = 100;
+  speedSlider.value = 100;
+  speedSlider.horizontal = 1;
+  speedButton.setName("B_midi_ech_temps");
+  speedButton.setLabel(" 1.00");
+  for (Button& b : noteCountButtons) b.setLabel("0");
+}
+
+MidiPlayer& midiPlayer() {
+  static std::unique_ptr<MidiPlayer> player;
+  if (!player) player = std::make_unique<MidiPlayer>();
+  return *player;
+}
+
+void MidiPlayer::setUpPanel() {
+  std::snprintf(speedSlider.title, sizeof speedSlider.title, "VITESSE");
+  speedSlider.area = Rect{500, 550, 10, 40};
+  drawSlider(speedSlider);
+  setButton(trackButton, "B_midi_piste", Rect{10, 280, 0, 30}, 2, 1);
+  trackButton.setLabel("");
+  trackButton.offColour = kGreen;
+  for (int i = 0; i < kTrackCountButtons; ++i)
+    setButton(noteCountButtons[i], "B_midi_notes_nb", Rect{10, 50, 30 + 20 * i, 50 + 20 * i}, 10, 0);
+  speedButton.area = Rect{290, 400, 0, 30};
+  speedButton.align = 0;
+  // The label shows the speed in force: it stays from one file to the next.
+  char label[16];
+  std::snprintf(label, sizeof label, "%5.2f", msPerTick / 10);
+  speedButton.setLabel(label);
+  setButton(timeSignatureButton, "B_midi_time_signature", Rect{290, 620, 35, 120}, timeSignatureButton.font,
+            timeSignatureButton.align);
+  timeSignatureButton.setLabel("");
+  timeSignatureButton.style = kRaised;
+  timeSignatureButton.offColour = kGreen;
+}
+
+void MidiPlayer::drawPanel() {
+  Display& d = *gDisplay;
+  d.currentWindow = kPlayerWindow;
+  drawButton(trackButton);
+  drawButton(speedButton);
+  drawButton(timeSignatureButton);
+  drawSlider(speedSlider);
+  const int shown = tables.tracksInTables() < kTrackCountButtons ? tables.tracksInTables() : kTrackCountButtons;
+  for (int i = 0; i < shown; ++i) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%d", tables.trackNext[i]);
+    noteCountButtons[i].setLabel(label);
+    drawButton(noteCountButtons[i]);
+  }
+  d.drawStaff(kPanelStaffX, kPanelStaffY);
+}
+
+void MidiPlayer::showPanel() {
+  Display& d = *gDisplay;
+  if (gOrgan) gOrgan->activeScreen = kScreenPlayer;
+  d.clearWindow(kPlayerWindow);
+  d.currentWindow = kPlayerWindow;
+  drawButton(speedButton);
+  drawSlider(speedSlider);
+  drawPanel();
+}
+
+bool MidiPlayer::speedCheck(uint64_t dueMs) {
+  Display& d = *gDisplay;
+  d.currentWindow = kPlayerWindow;
+  if (d.leftPress != 1) return true;
+  d.leftPress = 0;
+  if (!touchSlider(speedSlider)) return false;
+  msPerTick = msPerTickOfSlider(speedSlider.value);
+  schedule.changeSpeed(msPerTick, dueMs);
+  char label[16];
+  std::snprintf(label, sizeof label, "%3.2f", msPerTick / 10);
+  speedButton.setLabel(label);
+  drawButton(speedButton);
+  return true;
+}
+
+int MidiPlayer::play() {
+  Display& d = *gDisplay;
+  d.currentWindow = kPlayerWindow;
+  d.drawStaff(0, kRollStaffY);
+  rollX = kRollStartX;
+  d.leftPress = 0;
+  schedule.start(d.ws->nowMs(), msPerTick);
+  int result = 0;
+  for (int i = 0; i < tables.playListCount; ++i) {
+    const PlayEvent& e = tables.playList[i];
+    const int wait = static_cast<int>(msOfTicks(e.delay, msPerTick));
+    dotColour = trackColour(e.track, dotColour);
+    if (rollX >= d.logicalWidth) {
+      d.clearWindow(kPlayerWindow);
+      drawPanel();
+      d.drawStaff(0, kRollStaffY);
+      rollX = kRollStartX;
+    }
+    d.currentWindow = kPlayerWindow;
+    d.selectFill(dotColour);
+    d.ellipse(rollX, kRollStaffY - (e.note - kRollMiddleNote) * kDotStep, kDotRadius, kDotRadius);
+
+    const int channel = channelOfTrack(e.track);
+    if (e.kind == kNoteStart) {
+      output.noteOn(e.note, kVelocity, channel);
+      sounding.noteOn(channel, e.note);
+    } else {
+      output.noteOff(e.note, kVelocity, channel);
+      sounding.noteOff(channel, e.note);
+    }
+    rollX += wait * 10 / 100;
+
+    const uint64_t due = schedule.advance(e.delay);
+    if (wait > 0) {
+      // One pass of the player's loop: the release of a touch made during
+      // the last wait comes now, as after a pass of the main loop.
+      d.ws->passCompleted();
+      // The wait runs to the entry's time measured from the start, so what
+      // drawing and sending cost is taken off it.
+      const uint64_t now = d.ws->nowMs();
+      d.delay(due > now ? static_cast<int>(due - now) : 0);
+    }
+    if (!speedCheck(due)) {
+      result = kPlayerStopped;
+      break;
+    }
+  }
+  // Nothing is left sounding on the sampler, whatever ended the piece.
+  sounding.releaseAll(output.noteOff, kVelocity);
+  if (result == kPlayerStopped) {
+    d.ws->passCompleted();
+    showBanner(kStopBanner);
+  }
+  return result;
+}
+
+int MidiPlayer::playMidiFiles() {
+  Display& d = *gDisplay;
+  for (;;) {
+    // The chooser is drawn on the main window: the player's window, still up
+    // after a piece, must not cover it.
+    d.showWindow(kPlayerWindow, platform::ShowMode::Hidden);
+    char path[kChooserPathSize] = {};
+    if (chooseOpenFile(path, kMidiFilter) != kChooserChosen) return kPlayerCancelled;
+    std::snprintf(title, sizeof title, "%s%s", kTitlePrefix, path);
+    d.openWindow(kPlayerWindow, title, kWindowX, kWindowY, kWindowWidth, kWindowHeight, kBlack);
+    d.ws->setTitle(kPlayerWindow, title);
+    d.currentWindow = kPlayerWindow;
+    setUpPanel();
+    tables.collect(path, kEventLog);
+    tables.merge();
+    tables.writeListing(kListing, path);
+    showPanel();
+    if (play() == kPlayerStopped) {
+      d.showWindow(kPlayerWindow, platform::ShowMode::Hidden);
+      d.showWindow(0, platform::ShowMode::Maximised);
+      d.currentWindow = 0;
+      d.panelRedraw = 1;
+      return kPlayerStopped;
+    }
+  }
+}

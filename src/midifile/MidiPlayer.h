@@ -1,0 +1,67 @@
+// The MIDI file player: the organist picks a Standard MIDI File, hears it
+// through the MIDI output on the channels of its tracks, and watches a row of
+// dots run along a staff in window 7, with a speed slider. The console's main
+// loop is suspended while a piece plays; the MIDI input goes on.
+#pragma once
+#include <cstdint>
+
+#include "gfx/Button.h"
+#include "midifile/MidiPlayList.h"
+#include "midifile/PlayTiming.h"
+#include "organ/Organ.h"
+
+constexpr int kPlayerWindow = 7;
+constexpr int kTrackCountButtons = 16;
+// What the redraw shows while the player runs, and on the recorder screen.
+constexpr uint8_t kScreenPlayer = 6;
+constexpr uint8_t kScreenRecorder = 7;
+// playMidiFiles results.
+constexpr int kPlayerStopped = -1;
+constexpr int kPlayerCancelled = 0;
+
+// Where the notes go. The console sends them to the MIDI output; a
+// benchmark times them instead.
+struct PlayerOutput {
+  void (*noteOn)(int note, int velocity, int channel) = nullptr;
+  void (*noteOff)(int note, int velocity, int channel) = nullptr;
+};
+
+struct MidiPlayer {
+  char title[256] = "MIDI PLAYER ";
+  MidiPlayList tables;
+  double msPerTick = kStartMsPerTick;
+  Slider speedSlider;
+  Button speedButton;          // "B_midi_ech_temps"
+  Button trackButton;          // "B_midi_piste"
+  Button noteCountButtons[kTrackCountButtons];   // "B_midi_notes_nb"
+  Button timeSignatureButton;  // "B_midi_time_signature"
+  // The note roll: where the next dot goes, and its colour. Notes of other
+  // tracks than 1 to 3 take the last colour; before any, track 1's red.
+  int rollX = 10;
+  int dotColour = 4;
+  PlayerOutput output;
+  SoundingNotes sounding;
+  PlaySchedule schedule;
+
+  MidiPlayer();
+  MidiPlayer(const MidiPlayer&) = delete;
+  MidiPlayer& operator=(const MidiPlayer&) = delete;
+
+  // Chooses and plays files until the organist cancels the chooser (0) or
+  // stops a piece by a touch outside the slider (-1).
+  int playMidiFiles();
+
+  // The steps of one file, in order (exposed for the tests).
+  void setUpPanel();
+  void showPanel();
+  void drawPanel();
+  // Plays the play list: 0 at its end, -1 when a touch stopped it. Every
+  // note still sounding is released before it returns.
+  int play();
+  // A touch during playback: the slider sets the speed (true); elsewhere it
+  // stops the piece (false).
+  bool speedCheck(uint64_t dueMs);
+};
+
+// Created by its first user and kept for the life of the process.
+MidiPlayer& midiPlayer();

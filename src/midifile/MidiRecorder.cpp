@@ -1,0 +1,220 @@
+#include "midifile/MidiRecorder.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "gfx/Display.h"
+#include "midifile/MidiPlayer.h"
+#include "organ/Organ.h"
+#include "platform/Text.h"
+
+RecorderHooks gRecorderHooks;
+
+namespace {
+
+constexpr char kFileName[] = "filemidi.mid";
+constexpr int kButtonFont = 10;
+constexpr int kSourceFont = 0;
+constexpr int kStepMs = 10;
+constexpr int kStoreHeldMs = 50;
+constexpr int kBoxColour = kLightGrey;
+
+// The tape deck's symbols: a box each, and what is drawn in it.
+constexpr Rect kRewindBox{0, 60, 50, 90};
+constexpr Rect kPlayBox{70, 110, 50, 90};
+constexpr Rect kRecordBox{130, 170, 50, 90};
+constexpr Rect kStopBox{200, 240, 50, 90};
+constexpr Rect kStopSquare{210, 230, 60, 80};
+constexpr Rect kForwardBox{250, 310, 50, 90};
+constexpr Rect kCounterBox{400, 630, 100, 140};
+constexpr int kRecordDotX = 150, kRecordDotY = 70, kRecordDotRadius = 10;
+
+// Triangles as closed four-point polygons.
+constexpr int kRewindLeft[] = {30, 60, 30, 80, 10, 70, 30, 60};
+constexpr int kRewindRight[] = {50, 60, 50, 80, 30, 70, 50, 60};
+constexpr int kPlayTriangle[] = {80, 60, 100, 70, 80, 80, 80, 60};
+constexpr int kForwardLeft[] = {260, 60, 280, 70, 260, 80, 260, 60};
+constexpr int kForwardRight[] = {280, 60, 300, 70, 280, 80, 280, 60};
+
+void box(const Rect& r, int colour) {
+  gDisplay->selectFill(colour);
+  gDisplay->fillRect(r);
+}
+
+void triangle(const int* xy, int colour) {
+  gDisplay->selectFill(colour);
+  gDisplay->selectPen(colour);
+  gDisplay->polygon(4, xy);
+}
+
+void setUp(Button& b, const char* label, Rect area, int font, int offColour) {
+  b.setLabel(label);
+  b.area = area;
+  b.font = font;
+  b.offColour = offColour;
+  b.textColour = kBlue;
+  b.style = kRaised;
+  b.align = 0;
+}
+
+// Lets a touch's release arrive: one pass of the recorder's own loop.
+void waitPass(int ms) {
+  gDisplay->delay(ms);
+  gDisplay->ws->passCompleted();
+}
+
+}  // namespace
+
+MidiRecorder::MidiRecorder() {
+  setUp(fileButton, kFileName, Rect{0, 250, 0, 50}, kButtonFont, kLightGrey);
+  setUp(storeButton, "Store", Rect{300, 400, 0, 50}, kButtonFont, kGreen);
+  setUp(actionButton, "ACTION:", Rect{200, 300, 150, 170}, kButtonFont, kGreen);
+  setUp(keyboardSourceButton, "", Rect{550, 640, 0, 20}, kSourceFont, kLightSeaGreen);
+  keyboardSourceButton.setName("B_clavier_choix");
+  keyboardSourceButton.onColour = kRed;
+  keyboardSourceButton.alignAux = 1;
+  setUp(tempoButton, "Tempo 1.XX :", Rect{450, 600, 25, 45}, kButtonFont, kGreen);
+  // Below the tape deck, in the bottom-right corner that nothing else uses.
+  setUp(backButton, "RETOUR", Rect{540, 640, 440, 480}, kButtonFont, kGreen);
+}
+
+MidiRecorder& midiRecorder() {
+  static std::unique_ptr<MidiRecorder> recorder;
+  if (!recorder) recorder = std::make_unique<MidiRecorder>();
+  return *recorder;
+}
+
+void MidiRecorder::drawRecordSymbol() {
+  box(kRecordBox, kBoxColour);
+  gDisplay->selectFill(recordColour);
+  gDisplay->selectPen(recordColour);
+  gDisplay->ellipse(kRecordDotX, kRecordDotY, kRecordDotRadius, kRecordDotRadius);
+}
+
+void MidiRecorder::drawCounter(bool always) {
+  const long events = static_cast<long>(recording.events.size());
+  const long elapsed = recording.running ? static_cast<long>(recording.lastMs) : shownElapsed < 0 ? 0 : shownElapsed;
+  if (!always && events == shownEvents && elapsed == shownElapsed) return;
+  shownEvents = events;
+  shownElapsed = elapsed;
+  Display& d = *gDisplay;
+  box(kCounterBox, kGreen);
+  char text[64];
+  std::snprintf(text, sizeof text, "%4ld Nboucles:%12ld", events, elapsed);
+  d.setTextColour(kBlue);
+  d.selectFont(kButtonFont);
+  d.setTextAlign(0);
+  d.drawText(kCounterBox.left, kCounterBox.top, text);
+}
+
+void MidiRecorder::drawScreen(Organ& o) {
+  Display& d = *gDisplay;
+  d.currentWindow = 0;
+  d.clearMain();
+  box(kRewindBox, kBoxColour);
+  triangle(kRewindLeft, kGreen);
+  triangle(kRewindRight, kGreen);
+  box(kPlayBox, kBoxColour);
+  triangle(kPlayTriangle, kBlue);
+  drawRecordSymbol();
+  box(kStopBox, kBoxColour);
+  box(kStopSquare, kYellow);
+  box(kForwardBox, kBoxColour);
+  triangle(kForwardLeft, kGreen);
+  triangle(kForwardRight, kGreen);
+  drawCounter(true);
+  drawButton(fileButton);
+  drawButton(storeButton);
+  drawButton(actionButton);
+  keyboardSourceButton.setLabel(o.virtualKeyboardMode == 1 ? "clavier virtuel" : W("clavier réel"));
+  drawButton(keyboardSourceButton);
+  drawButton(tempoButton);
+  drawButton(backButton);
+}
+
+bool MidiRecorder::store() {
+  Display& d = *gDisplay;
+  const uint64_t now = d.ws->nowMs();
+  const bool wasRunning = recording.running;
+  recording.stop(now);
+  const bool written = storeRecording(recording, fileButton.labelText().data());
+  // The stored notes are done with; a recording still switched on goes on
+  // from here into the next file.
+  recording.events.clear();
+  if (wasRunning) recording.start(now);
+  drawCounter(true);
+  return written;
+}
+
+int MidiRecorder::recorderStep(Organ& o) {
+  Display& d = *gDisplay;
+  if (gRecorderHooks.soundingSteps) gRecorderHooks.soundingSteps(o);
+  if (recording.running) {
+    uint64_t masks[kRecordedKeyboards];
+    for (int k = 0; k < kRecordedKeyboards; ++k) masks[k] = o.clav64in[k].load(std::memory_order_relaxed);
+    recording.capture(masks, d.ws->nowMs());
+    d.currentWindow = 0;
+    drawCounter(false);
+  }
+  if (gRecorderHooks.typedKeys) gRecorderHooks.typedKeys(o);
+  if (d.leftPress != 1) return kRecorderStays;
+  d.leftPress = 0;
+  if (d.eventWindow != 0) {
+    if (gRecorderHooks.otherWindowPress) gRecorderHooks.otherWindowPress(o);
+    return kRecorderStays;
+  }
+  d.delay(kStepMs);
+  int x, y;
+  d.getPointer(x, y);
+  d.currentWindow = 0;
+  const bool onRecord = hitTest(kRecordBox) == 1;
+  if (!onRecord) {
+    actionButton.setLabel("FIN ENREGISTREMENT");
+    drawButton(actionButton);
+    recordColour = kRecordIdleColour;
+    drawRecordSymbol();
+    recording.stop(d.ws->nowMs());
+  } else if (recordFlag == 0) {
+    actionButton.setLabel("ENREGISTREMENT");
+    drawButton(actionButton);
+    recordColour = kRecordingColour;
+    drawRecordSymbol();
+    recording.start(d.ws->nowMs());
+  }
+  recordFlag = static_cast<uint8_t>(1 - recordFlag);
+
+  // "RETOUR": like any press off the record symbol it ends a recording,
+  // which stays in memory for a later "Store".
+  if (hitTest(backButton.area)) {
+    while (d.pointerButtons() == 1) waitPass(kStepMs);
+    return kRecorderLeaves;
+  }
+
+  if (hitTest(kPlayBox)) {
+    o.activeScreen = kScreenPlayer;
+    midiPlayer().playMidiFiles();
+    o.activeScreen = kScreenRecorder;
+    // The file chooser was drawn over the deck on the main window.
+    drawScreen(o);
+  }
+  if (hitTest(storeButton.area)) {
+    store();
+    while (d.pointerButtons() == 1) waitPass(kStoreHeldMs);
+    storeButton.offColour = kGreen;
+    drawButton(storeButton);
+  }
+  while (d.pointerButtons() == 1) waitPass(kStepMs);
+  drawButton(keyboardSourceButton);
+  return kRecorderStays;
+}
+
+void MidiRecorder::run(Organ& o) {
+  o.activeScreen = kScreenRecorder;
+  drawScreen(o);
+  for (;;) {
+    // A MIDI device error ends the program: the main loop sees it next.
+    if (o.quitRequested == 1) return;
+    if (recorderStep(o) == kRecorderLeaves) return;
+    waitPass(kStepMs);
+  }
+}
