@@ -50,7 +50,7 @@ std::unique_ptr<Organ> largeOrgan(bool randomMixtures) {
   o->m_som.reset(new RankMask[kRanks]);
   o->ranks.reset(new OutputRank[kRanks]);
   for (int r = 0; r < kRanks; ++r) {
-    const uint8_t types[] = {1, 2, 4};
+    const CardType types[] = {kCard1x64, kCard2x64, kCard4x64};
     o->ranks[r].cardType = types[r % 3];
     o->ranks[r].cardAddress = (r % 3 == 1 ? 0x100 : 0) | ((r * 8 + 7) & 0xFF);
   }

@@ -53,9 +53,6 @@ constexpr int kMonitorWindow = 4;
 constexpr int kVirtualKeyboardWindow = 1;
 constexpr int kKeypadWindow = 2;
 constexpr int kRanksWindow = 5;
-// What a redraw shows (activeScreen).
-constexpr uint8_t kPanelScreen = 1;
-constexpr uint8_t kVirtualKeyboardScreen = 5;
 
 constexpr int kFarewellFont = 3;
 constexpr int kFarewellPauseMs = 200;
@@ -253,7 +250,7 @@ void touchKeyboardModeButton(Organ& o) {
     d.currentWindow = 0;
     o.keyboardModeButton.setLabel("Clavier Virtuel");
     drawButton(o.keyboardModeButton);
-    o.activeScreen = kVirtualKeyboardScreen;
+    o.activeScreen = kScreenVirtualKeyboards;
     d.currentWindow = kVirtualKeyboardWindow;
     d.redrawRequest = kRedrawScreen;
   } else {
@@ -264,7 +261,7 @@ void touchKeyboardModeButton(Organ& o) {
     d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
     d.showWindow(0, platform::ShowMode::Maximised);
     d.redrawRequest = kRedrawScreen;
-    o.activeScreen = kPanelScreen;
+    o.activeScreen = kScreenPanel;
   }
 }
 

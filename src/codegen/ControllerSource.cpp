@@ -24,10 +24,6 @@ constexpr char kKeyboardLetter = 'C';
 constexpr char kRankLetter = 'R';
 constexpr char kCouplerBlockMark = 'T';
 
-// Card types of the rank lines.
-constexpr uint8_t kCard1x64 = 1;
-constexpr uint8_t kCard2x64 = 2;
-constexpr uint8_t kCard4x64 = 4;
 // A CARTE2X64 carries two ranks; bits 8-9 of the card address say which half
 // (or the third call the controller knows, which the console itself never sends).
 constexpr int kHalfShift = 8;

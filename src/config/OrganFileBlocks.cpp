@@ -22,8 +22,6 @@ constexpr uint8_t kWhiteText = 15;
 constexpr int kTBoxWidth = 12;
 constexpr int kTBoxHeight = 7;
 constexpr int kPictureFileSize = 256;
-constexpr uint8_t kKindPresets = 1;
-constexpr uint8_t kKindAppel = 2;
 
 // A stop's picture files, kept between the reading of its line and the
 // layout of its block.
@@ -90,10 +88,10 @@ void readStopLine(Organ& o, ConfigReader& r, StopBlock& block, int k, StopFiles&
     readMoves(o, r, block, k);
   } else if (r.matchHere(";PRESETS:")) {
     s.presetNumber = r.readInt();
-    s.stopKind = kKindPresets;
+    s.stopKind = kPresetsStop;
   } else if (r.matchHere(";APPEL:")) {
     s.presetNumber = r.readInt();
-    s.stopKind = kKindAppel;
+    s.stopKind = kAppelStop;
   }
 }
 

@@ -15,19 +15,12 @@
 
 namespace {
 
-// Relay card words of a rank line and the card types the bus driver knows.
-constexpr uint8_t kCardNone = 0;
-constexpr uint8_t kCard1x64 = 1;
-constexpr uint8_t kCard2x64 = 2;
-constexpr uint8_t kCard4x64 = 4;
-constexpr uint8_t kCard3x64 = 5;
-
 // Rank pictures stand on a grid of three columns below the menu.
 constexpr int kRankColumns = 3;
 constexpr int kRankGridLeft = 20;
 constexpr int kRankGridTop = 80;
 
-uint8_t cardTypeOf(const char* word) {
+CardType cardTypeOf(const char* word) {
   if (std::strcmp(word, "CARTE1X64") == 0) return kCard1x64;
   if (std::strcmp(word, "CARTE2X64") == 0) return kCard2x64;
   if (std::strcmp(word, "CARTE4X64") == 0) return kCard4x64;

@@ -85,11 +85,23 @@ struct MixtureRecord {
   int32_t rankIndexes[kMixtureRows][kMixtureNotes] = {};
 };
 
+// Card words of the organ file (OutputRank::cardType).
+enum CardType : uint8_t {
+  kCardNone = 0,  // any other word: the rank drives nothing
+  kCard1x64 = 1,  // CARTE1X64: bits sent as a transposed 8 x 8 matrix
+  kCard2x64 = 2,  // CARTE2X64: two halves, chosen by the control base
+  kCard4x64 = 4,  // CARTE4X64: sub-addresses counted downwards
+  kCard3x64 = 5,  // CARTE3X64: not driven from the console
+};
+
+// Stop::stopKind values.
+enum StopKind : uint8_t { kOrdinaryStop = 0, kPresetsStop = 1, kAppelStop = 2 };
+
 struct OutputRank {
   BitmapImage onImage;
   BitmapImage offImage;
   int32_t cardAddress = 0;
-  uint8_t cardType = 0;   // 1 CARTE1X64, 2 CARTE2X64, 4 CARTE4X64, 5 CARTE3X64, 0 other
+  CardType cardType = kCardNone;   // 1 CARTE1X64, 2 CARTE2X64, 4 CARTE4X64, 5 CARTE3X64, 0 other
   char rankName[32] = {};
   char foundation = 'A';  // 'F' for FOND
 };
@@ -108,7 +120,7 @@ struct Stop {
   Rect extensionAreas[kMaxExtensions] = {};
   uint8_t tState = 0;
   uint8_t tStateAnnounced = 0;
-  uint8_t stopKind = 0;   // 0 ordinary, 1 PRESETS, 2 APPEL
+  StopKind stopKind = kOrdinaryStop;   // 0 ordinary, 1 PRESETS, 2 APPEL
 };
 
 struct StopBlock {

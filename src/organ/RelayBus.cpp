@@ -12,14 +12,6 @@ namespace {
 
 using platform::PortRegister;
 
-// Card words of the organ file (OutputRank::cardType).
-enum CardType : uint8_t {
-  kCard1x64 = 1,  // CARTE1X64: bits sent as a transposed 8 x 8 matrix
-  kCard2x64 = 2,  // CARTE2X64: two halves, chosen by the control base
-  kCard4x64 = 4,  // CARTE4X64: sub-addresses counted downwards
-  kCard3x64 = 5,  // CARTE3X64: not driven from the console
-};
-
 // Control lines of the bus cycle (low bits of the control register).
 constexpr uint8_t kCtlIdle = 0x03;
 constexpr uint8_t kCtlAddressStrobe = 0x01;

@@ -43,6 +43,10 @@ void drawCombinationLabels(Organ& o) {
 }
 
 // A PRESETS stop calls its combination, announces it, and springs back.
+// The stops go out twice on purpose: first so the sampler sounds the
+// combination while the PRESETS stop is shown held, then after it springs
+// back, so the sampler ends on the panel as redrawn even when the MIDI
+// thread moved a stop during the hold.
 void touchPresetsStop(Organ& o, Stop& s) {
   const int n = s.presetNumber;
   recallCombination(o, n);
@@ -115,7 +119,7 @@ void setStopByPosition(Organ& o, int position, int on) {
   // The whole byte: a stop set from the console's board loses its extensions.
   s->stateByte.store(on ? kStopDrawn : 0, std::memory_order_relaxed);
   if (gDisplay) gDisplay->redrawRequest.store(kRedrawScreen, std::memory_order_relaxed);
-  o.activeScreen.store(1, std::memory_order_relaxed);
+  o.activeScreen.store(kScreenPanel, std::memory_order_relaxed);
 }
 
 int touchStops(Organ& o) {

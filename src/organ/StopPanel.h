@@ -10,9 +10,6 @@ struct Organ;
 struct Stop;
 struct StopBlock;
 
-// stopKind values.
-enum StopKind : uint8_t { kOrdinaryStop = 0, kPresetsStop = 1, kAppelStop = 2 };
-
 // Bit 0 of a stop's state byte: the stop is drawn (on). Bits 1..6 are its
 // extension boxes.
 constexpr uint8_t kStopDrawn = 0x01;

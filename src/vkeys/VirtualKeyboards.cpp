@@ -267,7 +267,10 @@ void typedVirtualKey(Organ& o, int ch) {
         break;
       }
       // The key goes down twice over: once here, once by the press step,
-      // which also shows it. A cursor beyond the last key sounds nothing.
+      // which also shows it. The repeat is deliberate: this note-on sounds
+      // the key as soon as the hold ends; the sampler takes the second as
+      // the same key still down, and the next release's one note-off lets it
+      // go. A cursor beyond the last key sounds nothing.
       if (isKey(v.cursorNote)) {
         drawKey(originOf(o, o.touchedKeyboard).left, originOf(o, o.touchedKeyboard).top, v.cursorNote,
                 kKeyDownColour);

@@ -47,7 +47,7 @@ void setRanks(Organ& organ, std::initializer_list<std::pair<uint8_t, int>> cards
   organ.ranks.reset(new OutputRank[cards.size()]);
   int r = 0;
   for (auto [type, address] : cards) {
-    organ.ranks[r].cardType = type;
+    organ.ranks[r].cardType = static_cast<CardType>(type);
     organ.ranks[r].cardAddress = address;
     ++r;
   }

@@ -71,7 +71,7 @@ struct OneRank {
     organ.rankCount = 1;
     organ.ranks.reset(new OutputRank[1]);
     organ.m_som.reset(new RankMask[1]);
-    organ.ranks[0].cardType = static_cast<uint8_t>(cardType);
+    organ.ranks[0].cardType = static_cast<CardType>(cardType);
     organ.ranks[0].cardAddress = cardAddress;
     for (int p : pipes) organ.m_som[0].mask &= ~(uint64_t{1} << p);
   }
@@ -128,7 +128,7 @@ TEST_F(SimPort, EveryRankOnEveryPassAndNothingWithoutThePort) {
   o.ranks.reset(new OutputRank[3]);
   o.m_som.reset(new RankMask[3]);
   for (int r = 0; r < 3; ++r) {
-    o.ranks[r].cardType = 4;
+    o.ranks[r].cardType = kCard4x64;
     o.ranks[r].cardAddress = 0x0F + 8 * r;
   }
   sendRelayOutputs(o);
