@@ -49,7 +49,7 @@ void stepByCommand(Organ& o, int delta, const Stop& button) {
   recallCombination(o, o.currentCombination);
   showButton(button, true);
   sendAllStops(o);
-  gDisplay->delay(kRemoteStepFlashMs);
+  gDisplay->flash(kRemoteStepFlashMs);
   showButton(button, false);
   gDisplay->redrawRequest = 1;
   gDisplay->panelRedraw = 1;
@@ -168,7 +168,7 @@ void touchCopy(Organ& o) {
   if (!hitTest(o.copyButton.onImage.area)) return;
   showButton(o.copyButton, true);
   storeCombination(o, kClipboardCombination);
-  gDisplay->delay(kClipboardFlashMs);
+  gDisplay->flash(kClipboardFlashMs);
   showButton(o.copyButton, false);
 }
 
@@ -176,7 +176,7 @@ void touchPaste(Organ& o) {
   if (!hitTest(o.pasteButton.onImage.area)) return;
   showButton(o.pasteButton, true);
   recallCombination(o, kClipboardCombination);
-  gDisplay->delay(kClipboardFlashMs);
+  gDisplay->flash(kClipboardFlashMs);
   showButton(o.pasteButton, false);
   drawButton(o.combinationNameButton);
   drawPistons(o);
@@ -230,7 +230,7 @@ void recallPresetRemote(Organ& o) {
   showCombinationNumber(o, "%3d");
   o.combinationNameButton.setLabel(o.combinationNameText);
   drawButton(o.combinationNameButton);
-  gDisplay->delay(kPresetHoldMs);
+  gDisplay->flash(kPresetHoldMs);
   s->stateByte = 0;
   gDisplay->redrawRequest = 1;
   gDisplay->panelRedraw = 1;

@@ -49,7 +49,7 @@ void touchPresetsStop(Organ& o, Stop& s) {
   sendAllStops(o);
   if (n >= 0 && n < kCombinationCount) o.currentCombination = n;
   drawCombinationLabels(o);
-  gDisplay->delay(kPresetsHoldMs);
+  gDisplay->flash(kPresetsHoldMs);
   s.stateByte = 0;
   drawStopPanel(o);
   sendAllStops(o);
@@ -246,7 +246,7 @@ void showButton(const Stop& button, bool on) { drawImage(on ? button.onImage : b
 
 void flashButton(const Stop& button, int ms) {
   showButton(button, true);
-  gDisplay->delay(ms);
+  gDisplay->flash(ms);
   showButton(button, false);
 }
 

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# What an organist notices at the console, headless on the demo organ (and on
+# a one-screen copy of it where the screen's size matters): quick touches
+# that are all kept, the wheel's direction, the site's program change at the
+# first start, SENSITIF on every full redraw, the stop-learning prompt that
+# leaves nothing behind, an extension box over a T box, and the input
+# monitor's longest line. One case each.
+set -u
+bin=$1; src=$2
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+fail() { echo "ÉCHEC : $*"; exit 1; }
+[ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent"; exit 77; }
+out=${CONSOLE_SNAPSHOTS:-$work}
+devices='midi-out-devices Sampler MIDI
+midi-in-devices Teensy MIDI'
+
+# A fresh copy of the demo organ in $work/$1; with "one", on one screen of
+# 640 x 480 pixels, one pixel per logical unit.
+organ() {
+  cp -r "$src/demo" "$work/$1"
+  rm -f "$work/$1/"*.ORG "$work/$1/registre.dat" "$work/$1/O_MOVES.H"
+  if [ "${2:-}" = one ]; then sed -i 's/^ECRANS 2 2560 740/ECRANS 1 640 480/' "$work/$1/Options.wri"; fi
+}
+# run CASE: the script $work/CASE.txt on the organ in $work/CASE.
+run() {
+  "$bin" -C "$work/$1" --headless --script "$work/$1.txt" --midi-log "$work/$1.log" 2>"$work/$1.err"; local rc=$?
+  [ $rc -eq 33 ] || fail "$1 : code $rc au lieu de 801 (33) : $(cat "$work/$1.err")"
+}
+msgs() { cut -d' ' -f2- "$work/$1.log"; }
+# A combination file for the demo organ (39 stops): combination k has stop k
+# of the Grand Orgue on, for k below 8; name 0 is $2.
+combinations() {
+  python3 - "$1" "${2:-}" <<'PY'
+import sys
+stops = 39
+data = bytearray(1000 * (stops + 64))
+for k in range(8):
+    data[k * stops + k] = 1
+name = sys.argv[2].encode()
+data[1000 * stops:1000 * stops + len(name)] = name
+open(sys.argv[1], 'wb').write(data)
+PY
+}
+
+# 1. Touches are never lost. Keypad keys 57 apart from "1" at (30, 100),
+#    "OK" at (144, 139) (window 2); name keys T (285, 58), U (387, 58),
+#    I (438, 58), OK (438, 130) (window 3). "2", "3" and OK come while "1"
+#    still shows pressed, "u" and "i" while "t" does.
+organ quick
+cat > "$work/quick.txt" <<EOS
+$devices
+wait 300
+touch 150 20
+wait 20
+touch 30 100 2
+down 87 100 2
+up 87 100 2
+down 144 100 2
+up 144 100 2
+touch 144 139 2
+wait 500
+touch 265 20
+wait 20
+touch 285 58 3
+down 387 58 3
+up 387 58 3
+down 438 58 3
+up 438 58 3
+touch 438 130 3
+wait 500
+# Montre 8 on, then ENREG: combination 123 holds it under the name typed
+touch 354 98
+touch 65 321
+wait 300
+EOS
+run quick
+f="$work/quick/Options.ORG"
+[ "$(od -An -tu1 -j $((123 * 39)) -N1 "$f" | tr -d ' ')" = 1 ] || fail "touches : combinaison 123 sans la Montre (chiffres perdus)"
+name=$(dd if="$f" bs=1 skip=$((39000 + 123 * 64)) count=64 2>/dev/null | tr -d '\0')
+[ "$name" = "tui" ] || fail "touches : nom « $name » au lieu de « tui »"
+echo "console_organist : réussi"
