@@ -19,7 +19,6 @@ constexpr int kStepFlashMs = 100;
 constexpr int kRemoteStepFlashMs = 20;
 constexpr int kClipboardFlashMs = 100;
 constexpr int kPresetHoldMs = 100;
-constexpr int kWheelNotchAway = 120;
 
 bool validCombination(const Organ& o, int n) {
   return n >= 0 && n < kCombinationCount && o.combinationMemory && o.stopBlocks;
@@ -146,9 +145,11 @@ void touchDecr(Organ& o) {
 }
 
 void wheelStep(Organ& o, int delta) {
-  if (delta == kWheelNotchAway) {
+  // One step per wheel message, its way given by the sign alone: a fast
+  // turn (240) or a fine wheel (30) away from the organist goes forward too.
+  if (delta > 0) {
     if (o.currentCombination < kLastCombination) ++o.currentCombination;
-  } else if (o.currentCombination > 0) {
+  } else if (delta < 0 && o.currentCombination > 0) {
     --o.currentCombination;
   }
   gDisplay->currentWindow = 0;

@@ -78,4 +78,17 @@ f="$work/quick/Options.ORG"
 [ "$(od -An -tu1 -j $((123 * 39)) -N1 "$f" | tr -d ' ')" = 1 ] || fail "touches : combinaison 123 sans la Montre (chiffres perdus)"
 name=$(dd if="$f" bs=1 skip=$((39000 + 123 * 64)) count=64 2>/dev/null | tr -d '\0')
 [ "$name" = "tui" ] || fail "touches : nom « $name » au lieu de « tui »"
+
+# 2. The wheel goes the way it is turned, whatever the size of its step.
+#    Combination k holds stop k + 1 of the Grand Orgue alone; ENVOI (165, 321)
+#    touched off and on again announces every stop, the one on among them.
+organ wheel
+combinations "$work/wheel/Options.ORG"
+deltas="120 240 30 0 -30 -240 -120"
+expected="2 3 4 4 3 2 1"
+{ echo "$devices"; echo "wait 300"
+  for d in $deltas; do printf 'wheel %s\ntouch 165 321\ntouch 165 321\n' "$d"; done; } > "$work/wheel.txt"
+run wheel
+got=$(msgs wheel | sed -n 's/^B9 10 0\(.\)$/\1/p' | tr '\n' ' ' | sed 's/ $//')
+[ "$got" = "$expected" ] || fail "molette $deltas : jeux $got au lieu de $expected"
 echo "console_organist : réussi"
