@@ -69,6 +69,10 @@ struct MidiIo {
   // Set by a failed send: the program is ending, further sends are dropped
   // instead of showing their boxes again.
   std::atomic<bool> sendFailed{false};
+  // A program change waiting for the output to open (sendProgramChangeOnceOpen),
+  // -1 when none. Main thread only.
+  int waitingProgram = -1;
+  int waitingProgramChannel = 0;
   // Whether each status label's text is on screen (drawn since it was set).
   bool inStatusShown = false;
   bool outStatusShown = false;

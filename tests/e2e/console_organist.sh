@@ -91,4 +91,13 @@ expected="2 3 4 4 3 2 1"
 run wheel
 got=$(msgs wheel | sed -n 's/^B9 10 0\(.\)$/\1/p' | tr '\n' ' ' | sed 's/ $//')
 [ "$got" = "$expected" ] || fail "molette $deltas : jeux $got au lieu de $expected"
+
+# 3. The site's program change reaches the sampler at the first start, when
+#    the output opens after the combinations were loaded.
+organ site
+combinations "$work/site/Options.ORG" NORDAUBE
+printf '%s\nwait 300\n' "$devices" > "$work/site.txt"
+run site
+[ "$(msgs site | grep -c '^C8 01$')" -eq 1 ] || fail "changement de programme NORDAUBE : $(msgs site | head -3)"
+[ "$(msgs site | head -1)" = "C8 01" ] || fail "premier message : $(msgs site | head -1)"
 echo "console_organist : réussi"
