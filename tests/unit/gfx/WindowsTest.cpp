@@ -161,7 +161,7 @@ TEST_F(WindowsFixture, PressesDuringAFlashAreHeldInOrder) {
     EXPECT_EQ(d.leftPress, 1);
     EXPECT_EQ(d.eventWindow, t.window);
     EXPECT_EQ(d.pointerX, t.x);
-    EXPECT_EQ(d.pointerY, 100);
+    EXPECT_EQ(d.pointerY, d.toLogicalY(154));
     d.leftPress = 0;
     d.takeHeldPress();
   }
