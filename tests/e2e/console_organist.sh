@@ -41,6 +41,59 @@ data[1000 * stops:1000 * stops + len(name)] = name
 open(sys.argv[1], 'wb').write(data)
 PY
 }
+# png lit FILE X0 Y0 X1 Y1 | same FILE1 FILE2 X0 Y0 X1 Y1 | right FILE R G B (pixels).
+png() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+
+def load(path):
+    d = open(path, 'rb').read()
+    pos, idat = 8, b''
+    while pos < len(d):
+        n, kind = struct.unpack('>I4s', d[pos:pos + 8])
+        body = d[pos + 8:pos + 8 + n]
+        if kind == b'IHDR':
+            w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + n
+    bpp = {2: 3, 6: 4}[ctype]
+    raw, stride = zlib.decompress(idat), w * bpp
+    prev, rows = bytearray(stride), []
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
+        prev = line
+    return w, h, rows
+
+what = sys.argv[1]
+if what == 'lit':
+    w, h, p = load(sys.argv[2])
+    x0, y0, x1, y1 = map(int, sys.argv[3:7])
+    print(sum(1 for y in range(y0, y1) for x in range(x0, x1) if p[y][x] != (0, 0, 0)))
+elif what == 'same':
+    _, _, a = load(sys.argv[2])
+    _, _, b = load(sys.argv[3])
+    x0, y0, x1, y1 = map(int, sys.argv[4:8])
+    print(int(all(a[y][x] == b[y][x] for y in range(y0, y1) for x in range(x0, x1))))
+elif what == 'right':
+    w, h, p = load(sys.argv[2])
+    colour = tuple(map(int, sys.argv[3:6]))
+    print(w, max([x for y in range(h) for x in range(w) if p[y][x] == colour] or [-1]))
+PY
+}
 
 # 1. Touches are never lost. Keypad keys 57 apart from "1" at (30, 100),
 #    "OK" at (144, 139) (window 2); name keys T (285, 58), U (387, 58),
@@ -100,4 +153,21 @@ printf '%s\nwait 300\n' "$devices" > "$work/site.txt"
 run site
 [ "$(msgs site | grep -c '^C8 01$')" -eq 1 ] || fail "changement de programme NORDAUBE : $(msgs site | head -3)"
 [ "$(msgs site | head -1)" = "C8 01" ] || fail "premier message : $(msgs site | head -1)"
+
+# 4. SENSITIF (picture of 100 x 36 pixels at logical (340, 310), pixels
+#    (680, 478)) is on the panel from the start and after a piston.
+organ sensitif
+cat > "$work/sensitif.txt" <<EOS
+$devices
+wait 300
+snapshot 0 $out/sensitif_start.png
+touch 189 276
+wait 100
+snapshot 0 $out/sensitif_piston.png
+EOS
+run sensitif
+for p in start piston; do
+  lit=$(png lit "$out/sensitif_$p.png" 682 480 778 512)
+  [ "$lit" -gt 2000 ] || fail "SENSITIF absent ($p) : $lit pixels allumés"
+done
 echo "console_organist : réussi"
