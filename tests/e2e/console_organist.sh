@@ -170,4 +170,18 @@ for p in start piston; do
   lit=$(png lit "$out/sensitif_$p.png" 682 480 778 512)
   [ "$lit" -gt 2000 ] || fail "SENSITIF absent ($p) : $lit pixels allumés"
 done
+
+# 6. An extension box over a T box: Plein-Jeu III (Grand Orgue, number 6,
+#    two boxes) at (394, 143), 48 x 46; its T box (394..406, 189..196) lies
+#    inside its box 1 (394..406, 189..198). The press sets box 1 alone; the
+#    stop's next touch carries it (state 3).
+organ boxes
+cat > "$work/boxes.txt" <<EOS
+$devices
+wait 300
+touch 398 193
+touch 418 166
+EOS
+run boxes
+[ "$(msgs boxes | sed 1d | tr '\n' ' ')" = "B9 30 06 " ] || fail "boîte d'extension sur la case T : $(msgs boxes | sed 1d | tr '\n' ' ')"
 echo "console_organist : réussi"
