@@ -103,6 +103,9 @@ struct Display {
   void selectFill(int c);
   void selectPen(int c);
   void drawText(int x, int y, std::string_view text);
+  // Width of the text in the current window's font, in logical units rounded
+  // up: fonts have a size in pixels, so it depends on the screen settings.
+  int textWidth(std::string_view text) const;
   void fillRect(const Rect& r);
   void fillRect(int left, int top, int right, int bottom);
   void frameRect(const Rect& r);

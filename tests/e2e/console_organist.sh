@@ -184,4 +184,37 @@ touch 418 166
 EOS
 run boxes
 [ "$(msgs boxes | sed 1d | tr '\n' ' ')" = "B9 30 06 " ] || fail "boîte d'extension sur la case T : $(msgs boxes | sed 1d | tr '\n' ' ')"
+
+# 5. The stop-learning prompt on one screen of 640 pixels, where its texts
+#    run past 150 units: the box at (200, 180) holds them, and once it is
+#    closed (CANCEL at (230, 215), then OK at (300, 215) twice) the panel
+#    there is as before. The right press lands on no stop. A press that the
+#    prompt answers and stays open after is given as down and up: a touch's
+#    release would wait for a pass that never comes while it waits.
+organ prompt one
+cat > "$work/prompt.txt" <<EOS
+$devices
+wait 300
+snapshot 0 $out/prompt_before.png
+rtouch 620 300
+wait 50
+snapshot 0 $out/prompt_open.png
+touch 230 215
+wait 150
+rtouch 620 300
+wait 50
+down 300 215
+up 300 215
+wait 150
+snapshot 0 $out/prompt_second.png
+down 300 215
+up 300 215
+wait 300
+snapshot 0 $out/prompt_after.png
+EOS
+run prompt
+[ "$(png same "$out/prompt_before.png" "$out/prompt_after.png" 190 170 640 230)" = 1 ] ||
+  fail "invite d'apprentissage : le panneau garde une trace de la boîte"
+# The text of the open box ends inside it: white, then blue before the frame.
+[ "$(png lit "$out/prompt_open.png" 351 182 640 218)" -gt 0 ] || fail "invite : texte attendu au-delà de 150 unités"
 echo "console_organist : réussi"
