@@ -14,6 +14,7 @@
 #include "gfx/Display.h"
 #include "gfx/FileChooser.h"
 #include "gfx/MessageBox.h"
+#include "midi/MidiIo.h"
 #include "organ/CombinationFile.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
@@ -46,7 +47,6 @@ constexpr char kOrganFilter[] = "Combinaisons:(*.wri;*.WRI)\0*.wri;*.WRI\0";
 constexpr char kCombinationFilter[] = "Combinaisons:(*.org;*.ORG)\0*.org;*.ORG\0";
 constexpr char kOrgExtension[] = ".ORG";
 
-constexpr int kMonitorWindow = 4;
 constexpr int kMonitorRedraw = 8;
 constexpr int kFullRedraw = 3;
 constexpr int kVirtualKeyboardWindow = 1;
@@ -150,7 +150,9 @@ int readMidiFile(Organ& o) {
 
 void openInputMonitor(Organ& o) {
   Display& d = *gDisplay;
-  d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, 200, 50, kBlue);
+  // As wide as the longest line needs at these screen settings.
+  const int width = gMidiIo ? gMidiIo->fitMonitorWindow() : 200;
+  d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, width, 50, kBlue);
   d.showWindow(kMonitorWindow, platform::ShowMode::Normal);
   d.currentWindow = kMonitorWindow;
   d.redrawRequest = kMonitorRedraw;

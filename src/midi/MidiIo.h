@@ -45,6 +45,8 @@ struct MidiThreadRequests {
 
 struct MidiIo {
   MonitorRing monitorRing;
+  // Right edge of the monitor's line box in window 4 (logical units).
+  int monitorLineRight = 200;
   uint8_t inDeviceCount = 0;
   uint8_t outDeviceCount = 0;
   uint8_t inCountSeen = 0;
@@ -96,6 +98,10 @@ struct MidiIo {
   int openOutput(const char* extraName);
   // Takes one message from the monitor ring and shows its line in window 4.
   void showMonitorLine();
+  // Width of window 4, in the units openWindow takes, that holds the
+  // longest monitor line at the present screen settings; the line box
+  // follows it. At least the standard 200.
+  int fitMonitorWindow();
 };
 
 constexpr int kMidiOpenFailed = -1;

@@ -217,4 +217,23 @@ run prompt
   fail "invite d'apprentissage : le panneau garde une trace de la boîte"
 # The text of the open box ends inside it: white, then blue before the frame.
 [ "$(png lit "$out/prompt_open.png" 351 182 640 218)" -gt 0 ] || fail "invite : texte attendu au-delà de 150 unités"
+
+# 7. The input monitor on one screen of 640 pixels shows its longest line
+#    whole: the last white pixel of the text stands clear of the window's
+#    right edge. Menu (60, 10), INPUT MONITOR (60, 150).
+organ monitor one
+cat > "$work/monitor.txt" <<EOS
+$devices
+wait 300
+touch 60 10
+touch 60 150
+wait 50
+midi BA 7F 7D
+wait 50
+snapshot 4 $out/monitor.png
+EOS
+run monitor
+read -r width right <<< "$(png right "$out/monitor.png" 255 255 255)"
+[ "$right" -gt 100 ] || fail "moniteur : pas de ligne ($right)"
+[ "$right" -lt $((width - 3)) ] || fail "moniteur : ligne coupée (texte jusqu'à $right, fenêtre de $width pixels)"
 echo "console_organist : réussi"
