@@ -285,10 +285,13 @@ int mainLoopPass(Organ& o) {
   }
   dispatchCommands(o);
   if (d.rightPress == 1) waitForRegisterCommand(o);
+  // A press held during a button's flash is handled now, in its turn.
+  d.takeHeldPress();
   if (d.leftPress == 1) {
     d.leftPress = 0;
     int r = pointerDispatch(o);
     d.leftPress = 0;
+    d.takeHeldPress();
     if (r != kPassContinue) return r;
   }
   // Keys latched on the screen are let go once they can no longer be played.

@@ -14,6 +14,7 @@
 #include "gfx/Display.h"
 #include "gfx/FileChooser.h"
 #include "gfx/MessageBox.h"
+#include "midi/MidiIo.h"
 #include "midifile/MidiPlayer.h"
 #include "midifile/MidiRecorder.h"
 #include "organ/CombinationFile.h"
@@ -49,7 +50,6 @@ constexpr char kOrganFilter[] = "Combinaisons:(*.wri;*.WRI)\0*.wri;*.WRI\0";
 constexpr char kCombinationFilter[] = "Combinaisons:(*.org;*.ORG)\0*.org;*.ORG\0";
 constexpr char kOrgExtension[] = ".ORG";
 
-constexpr int kMonitorWindow = 4;
 constexpr int kVirtualKeyboardWindow = 1;
 constexpr int kKeypadWindow = 2;
 constexpr int kRanksWindow = 5;
@@ -163,7 +163,9 @@ int recordMidiFile(Organ& o) {
 
 void openInputMonitor(Organ& o) {
   Display& d = *gDisplay;
-  d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, 200, 50, kBlue);
+  // As wide as the longest line needs at these screen settings.
+  const int width = gMidiIo ? gMidiIo->fitMonitorWindow() : 200;
+  d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, width, 50, kBlue);
   d.showWindow(kMonitorWindow, platform::ShowMode::Normal);
   d.currentWindow = kMonitorWindow;
   d.redrawRequest = kRedrawMonitor;

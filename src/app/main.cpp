@@ -23,6 +23,10 @@
 #include "platform/Text.h"
 #include "platform/Windows.h"
 
+#ifndef ORGUE_VERSION
+#define ORGUE_VERSION "(version inconnue)"
+#endif
+
 namespace {
 
 

@@ -11,6 +11,9 @@ const int kLabelBaseline[18] = {20, 40, 40, 20, 0, 40, 40, 40, 0, 30, 5, 10, 20,
 namespace {
 // The one confirmation box on screen at a time.
 Rect gConfirmBox, gCancelField, gOkField;
+bool gConfirmShown = false;
+constexpr int kConfirmWidth = 150;
+constexpr int kConfirmTextX = 5;
 }  // namespace
 
 void Button::setLabel(std::string_view text) {
@@ -73,11 +76,17 @@ void showConfirmBox(int x, int y, std::string_view text, int framed) {
   d.selectFont(10);
   d.setTextAlign(0);
   d.setTextColour(kWhite);
-  gConfirmBox = Rect{x, x + 150, y, y + 40};
+  // The box grows to hold its text, and a box still shown goes first: a
+  // narrower one drawn over it would leave a piece of its text.
+  eraseConfirmBox();
+  const int width = std::max(kConfirmWidth, kConfirmTextX + d.textWidth(text) + kConfirmTextX);
+  d.selectFill(kBlue);
+  gConfirmBox = Rect{x, x + width, y, y + 40};
+  gConfirmShown = true;
   d.fillRect(gConfirmBox);
   d.selectFill(kWhite);
   d.frameRect(gConfirmBox);
-  d.drawText(x + 5, y + 25, text);
+  d.drawText(x + kConfirmTextX, y + 25, text);
   gCancelField = Rect{x, x + 70, y + 30, y + 40};
   gOkField = Rect{x + 80, x + 120, y + 30, y + 40};
   d.selectFill(kRed);
@@ -93,12 +102,20 @@ void showConfirmBox(int x, int y, std::string_view text, int framed) {
 
 int confirmBoxHit() {
   if (hitTest(gCancelField)) {
-    gDisplay->selectFill(kBlack);
-    gDisplay->fillRect(gConfirmBox);
+    eraseConfirmBox();
     return 1;
   }
   if (hitTest(gOkField)) return 2;
   return -1;
+}
+
+void eraseConfirmBox() {
+  if (!gConfirmShown) return;
+  gConfirmShown = false;
+  Display& d = *gDisplay;
+  d.currentWindow = 0;
+  d.selectFill(kBlack);
+  d.fillRect(gConfirmBox);
 }
 
 namespace {

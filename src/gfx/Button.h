@@ -38,7 +38,10 @@ void drawButtonBody(const Button& b);
 void drawButton(Button& b);
 // 1 when the recorded pointer lies inside r, every edge included.
 int hitTest(const Rect& r);
+// The box is at least 150 units wide and as wide as its text needs.
 void showConfirmBox(int x, int y, std::string_view text, int framed);
+// Fills the whole box shown last in black (nothing when none is shown).
+void eraseConfirmBox();
 // 1 CANCEL (the box is erased), 2 OK, -1 elsewhere.
 int confirmBoxHit();
 // Draws the text in a blue box and waits for a touch.

@@ -92,6 +92,14 @@ void Display::drawText(int x, int y, std::string_view text) {
           static_cast<platform::TextAlign>(s.align));
 }
 
+int Display::textWidth(std::string_view text) const {
+  const size_t len = text.find('\0');
+  if (len != std::string_view::npos) text = text.substr(0, len);
+  const int px = ws->canvas[0].textWidth(text, kFontTable[sel[currentWindow & 15].font]);
+  const int per = logicalWidth * screens;
+  return (px * per + pixelWidth - 1) / pixelWidth;
+}
+
 void Display::fillRect(const Rect& r) {
   platform::Canvas* c = target();
   if (!c) return;

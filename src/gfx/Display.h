@@ -56,6 +56,17 @@ struct Display {
   int rightDown = 0;
   uint8_t leftPress = 0;
   uint8_t rightPress = 0;
+  // Presses that arrived while a handler flashed a button, oldest first:
+  // each is handed to the main loop in turn (takeHeldPress) rather than
+  // recorded over the press being handled.
+  struct HeldPress {
+    int window = 0, x = 0, y = 0;  // logical units
+  };
+  static constexpr int kHeldPresses = 16;
+  HeldPress heldPresses[kHeldPresses];
+  int heldFirst = 0;
+  int heldCount = 0;
+  int flashDepth = 0;
   int pixelWidth = 2560;
   int pixelHeight = 740;
   int wheelDelta = 0;
@@ -101,6 +112,9 @@ struct Display {
   void selectFill(int c);
   void selectPen(int c);
   void drawText(int x, int y, std::string_view text);
+  // Width of the text in the current window's font, in logical units rounded
+  // up: fonts have a size in pixels, so it depends on the screen settings.
+  int textWidth(std::string_view text) const;
   void fillRect(const Rect& r);
   void fillRect(int left, int top, int right, int bottom);
   void frameRect(const Rect& r);
@@ -125,6 +139,14 @@ struct Display {
   bool pumpMessage(bool blocking);
   void dispatch(const platform::Event& e);
   void delay(int ms);
+  // A handler's flash: the delay while a button or key shows pressed. A
+  // press that arrives meanwhile is held, not lost: a quick finger on the
+  // keypad gets every digit.
+  void flash(int ms);
+  // Makes the oldest held press the recorded one (leftPress, pointer,
+  // eventWindow) when no press is waiting to be handled; the main loop
+  // calls it before it looks at leftPress.
+  void takeHeldPress();
   int readKey();
   int keyAvailable();
   void refresh();

@@ -27,6 +27,17 @@ void recordPosition(Display& d, const Event& e) {
   d.pointerY = d.toLogicalY(e.y);
 }
 
+// Beyond the ring's room (no finger is that quick) the oldest press goes.
+void holdPress(Display& d, int window, const Event& e) {
+  if (d.heldCount == Display::kHeldPresses) {
+    d.heldFirst = (d.heldFirst + 1) % Display::kHeldPresses;
+    --d.heldCount;
+  }
+  Display::HeldPress& p = d.heldPresses[(d.heldFirst + d.heldCount) % Display::kHeldPresses];
+  p = Display::HeldPress{window, d.toLogicalX(e.x), d.toLogicalY(e.y)};
+  ++d.heldCount;
+}
+
 // Back to the stop panel after a secondary window was closed.
 void backToPanel(Display& d) {
   d.redrawRequest = kRedrawFull;
@@ -148,7 +159,23 @@ void Display::dispatch(const Event& e) {
     case EventType::LeftUp:
       if (recordsLeftPresses(n)) {
         bool down = e.type == EventType::LeftDown;
+        // During a flash a press waits its turn: the handler still running
+        // keeps the position it is using.
+        if (flashDepth > 0) {
+          if (down) holdPress(*this, n, e);
+          else leftDown = 0;
+          break;
+        }
         leftDown = down ? 1 : 0;
+        // Behind presses already held, a new one queues and the oldest comes
+        // forward, so presses keep their order.
+        if (heldCount > 0) {
+          if (down) {
+            holdPress(*this, n, e);
+            takeHeldPress();
+          }
+          break;
+        }
         if (down) leftPress = 1;
         recordPosition(*this, e);
       }
@@ -204,6 +231,23 @@ void Display::delay(int ms) {
   timerExpired = 0;
   ws->startTimer(ms);
   while (timerExpired == 0) pumpMessage(true);
+}
+
+void Display::flash(int ms) {
+  ++flashDepth;
+  delay(ms);
+  --flashDepth;
+}
+
+void Display::takeHeldPress() {
+  if (leftPress == 1 || heldCount == 0) return;
+  const HeldPress& p = heldPresses[heldFirst];
+  heldFirst = (heldFirst + 1) % kHeldPresses;
+  --heldCount;
+  eventWindow = p.window;
+  pointerX = p.x;
+  pointerY = p.y;
+  leftPress = 1;
 }
 
 int Display::readKey() {

@@ -221,5 +221,10 @@ int MidiIo::openOutput(const char* extraName) {
   // Only now may the MIDI thread send through it.
   sendFailed.store(false);
   outOpen.store(1);
+  if (waitingProgram >= 0) {
+    const int program = waitingProgram;
+    waitingProgram = -1;
+    sendProgramChange(program, waitingProgramChannel);
+  }
   return 0;
 }

@@ -44,6 +44,8 @@ struct MidiThreadRequests {
 
 struct MidiIo {
   MonitorRing monitorRing;
+  // Right edge of the monitor's line box in window 4 (logical units).
+  int monitorLineRight = 200;
   uint8_t inDeviceCount = 0;
   uint8_t outDeviceCount = 0;
   uint8_t inCountSeen = 0;
@@ -68,6 +70,10 @@ struct MidiIo {
   // Set by a failed send: the program is ending, further sends are dropped
   // instead of showing their boxes again.
   std::atomic<bool> sendFailed{false};
+  // A program change waiting for the output to open (sendProgramChangeOnceOpen),
+  // -1 when none. Main thread only.
+  int waitingProgram = -1;
+  int waitingProgramChannel = 0;
   // Whether each status label's text is on screen (drawn since it was set).
   bool inStatusShown = false;
   bool outStatusShown = false;
@@ -91,6 +97,10 @@ struct MidiIo {
   int openOutput(const char* extraName);
   // Takes one message from the monitor ring and shows its line in window 4.
   void showMonitorLine();
+  // Width of window 4, in the units openWindow takes, that holds the
+  // longest monitor line at the present screen settings; the line box
+  // follows it. At least the standard 200.
+  int fitMonitorWindow();
 };
 
 constexpr int kMidiOpenFailed = -1;

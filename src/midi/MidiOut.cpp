@@ -112,6 +112,19 @@ void sendProgramChange(int program, int channel) {
   if (sendShortMessage(pack(kProgramChange, channel, program, 0)) != 0) operationFailed(kProgramChangeBox);
 }
 
+void sendProgramChangeOnceOpen(int program, int channel) {
+  MidiIo* io = gMidiIo;
+  if (!io) return;
+  io->waitingProgram = -1;
+  if (program < 0) return;
+  if (outputReady()) {
+    sendProgramChange(program, channel);
+    return;
+  }
+  io->waitingProgram = program;
+  io->waitingProgramChannel = channel;
+}
+
 void sendControlChange(int value, int controller, int channel) {
   if (!outputReady()) return;
   if (sendShortMessage(pack(kControlChange, channel, controller, value)) != 0)

@@ -15,6 +15,11 @@ int sendShortMessage(uint32_t packed);
 void sendNoteOn(int note, int velocity, int channel);
 void sendNoteOff(int note, int velocity, int channel);
 void sendProgramChange(int program, int channel);
+// A program change the sampler must get even when no output is open yet (the
+// combinations load before the devices open at power-on): sent now when it
+// can be, else once the output opens. A later call replaces one still
+// waiting; a program below 0 withdraws it. Main thread.
+void sendProgramChangeOnceOpen(int program, int channel);
 // The value comes first, the controller number second.
 void sendControlChange(int value, int controller, int channel);
 // Whether an output device is open (outOpen).

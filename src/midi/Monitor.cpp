@@ -1,5 +1,6 @@
 #include "midi/Monitor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gfx/Display.h"
@@ -53,6 +54,36 @@ void monitorText(uint8_t status, uint8_t data1, uint8_t data2, char* text, size_
   }
 }
 
+int MidiIo::fitMonitorWindow() {
+  if (!gDisplay) return kLineBox.right;
+  Display& d = *gDisplay;
+  const int window = d.currentWindow;
+  d.currentWindow = kMonitorWindow;
+  d.selectFont(kLineFont);
+  // Every kind of line with its widest numbers: three-digit data bytes,
+  // the broadest hexadecimal letters, every channel.
+  const uint8_t kinds[] = {kNoteOn, kNoteOff, kControlChange};
+  const uint8_t values[] = {1, 2, 3, 15, 16, 0x0A, 0x0D, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F};
+  int widest = 0;
+  char text[96];
+  for (uint8_t kind : kinds) {
+    for (int c = 0; c <= kChannelMask; ++c) {
+      for (uint8_t v : values) {
+        monitorText(static_cast<uint8_t>(kind | c), 127, v, text, sizeof text);
+        const int w = d.textWidth(text);
+        if (w > widest) widest = w;
+      }
+    }
+  }
+  d.currentWindow = window;
+  // A margin of a few units after the text, then the window's own units:
+  // openWindow does not divide widths by the screen count.
+  constexpr int kMargin = 5;
+  monitorLineRight = std::max(static_cast<int>(kLineBox.right), kTextX + widest + kMargin);
+  const int width = (monitorLineRight + d.screens - 1) / d.screens;
+  return std::max(width, static_cast<int>(kLineBox.right));
+}
+
 void MidiIo::showMonitorLine() {
   uint8_t status, data1, data2;
   if (!gDisplay || !monitorRing.take(status, data1, data2)) return;
@@ -65,7 +96,9 @@ void MidiIo::showMonitorLine() {
   d.setTextAlign(0);
   d.setTextColour(kWhite);
   // An empty line still clears the box: the message shows as a blank line.
-  d.fillRect(kLineBox);
+  Rect box = kLineBox;
+  box.right = monitorLineRight;
+  d.fillRect(box);
   d.drawText(kTextX, kTextY, text);
   d.currentWindow = 0;
 }

@@ -42,10 +42,14 @@ std::vector<uint8_t> fileImage(const Organ& o) {
   return bytes;
 }
 
+// At power-on the output opens after the combinations are loaded: the
+// change then waits for it.
 void selectSite(const Organ& o) {
   const char* first = o.combinationNames[0];
-  if (std::strcmp(first, kSiteNordaube) == 0) sendProgramChange(kProgramNordaube, kProgramChannel);
-  else if (std::strcmp(first, kSiteBruval) == 0) sendProgramChange(kProgramBruval, kProgramChannel);
+  int program = -1;
+  if (std::strcmp(first, kSiteNordaube) == 0) program = kProgramNordaube;
+  else if (std::strcmp(first, kSiteBruval) == 0) program = kProgramBruval;
+  sendProgramChangeOnceOpen(program, kProgramChannel);
 }
 
 }  // namespace
@@ -86,8 +90,10 @@ void loadCombinationFile(Organ& o) {
     o.combinationFile = nullptr;
     // Names are read as zero-terminated texts: the last byte stays a zero.
     for (auto& name : o.combinationNames) name[kCombinationNameSize - 1] = '\0';
-    selectSite(o);
   }
+  // Also without a file: no name, no site, and none left waiting from the
+  // organ loaded before.
+  selectSite(o);
   o.combinationFileButton.setLabel(o.combinationFilePath);
 }
 

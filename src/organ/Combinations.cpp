@@ -19,7 +19,6 @@ constexpr int kStepFlashMs = 100;
 constexpr int kRemoteStepFlashMs = 20;
 constexpr int kClipboardFlashMs = 100;
 constexpr int kPresetHoldMs = 100;
-constexpr int kWheelNotchAway = 120;
 
 bool validCombination(const Organ& o, int n) {
   return n >= 0 && n < kCombinationCount && o.combinationMemory && o.stopBlocks;
@@ -49,7 +48,7 @@ void stepByCommand(Organ& o, int delta, const Stop& button) {
   recallCombination(o, o.currentCombination);
   showButton(button, true);
   sendAllStops(o);
-  gDisplay->delay(kRemoteStepFlashMs);
+  gDisplay->flash(kRemoteStepFlashMs);
   showButton(button, false);
   gDisplay->redrawRequest = kRedrawScreen;
   gDisplay->panelRedraw = kRedrawScreen;
@@ -146,9 +145,11 @@ void touchDecr(Organ& o) {
 }
 
 void wheelStep(Organ& o, int delta) {
-  if (delta == kWheelNotchAway) {
+  // One step per wheel message, its way given by the sign alone: a fast
+  // turn (240) or a fine wheel (30) away from the organist goes forward too.
+  if (delta > 0) {
     if (o.currentCombination < kLastCombination) ++o.currentCombination;
-  } else if (o.currentCombination > 0) {
+  } else if (delta < 0 && o.currentCombination > 0) {
     --o.currentCombination;
   }
   gDisplay->currentWindow = 0;
@@ -168,7 +169,7 @@ void touchCopy(Organ& o) {
   if (!hitTest(o.copyButton.onImage.area)) return;
   showButton(o.copyButton, true);
   storeCombination(o, kClipboardCombination);
-  gDisplay->delay(kClipboardFlashMs);
+  gDisplay->flash(kClipboardFlashMs);
   showButton(o.copyButton, false);
 }
 
@@ -176,7 +177,7 @@ void touchPaste(Organ& o) {
   if (!hitTest(o.pasteButton.onImage.area)) return;
   showButton(o.pasteButton, true);
   recallCombination(o, kClipboardCombination);
-  gDisplay->delay(kClipboardFlashMs);
+  gDisplay->flash(kClipboardFlashMs);
   showButton(o.pasteButton, false);
   drawButton(o.combinationNameButton);
   drawPistons(o);
@@ -230,7 +231,7 @@ void recallPresetRemote(Organ& o) {
   showCombinationNumber(o, "%3d");
   o.combinationNameButton.setLabel(o.combinationNameText);
   drawButton(o.combinationNameButton);
-  gDisplay->delay(kPresetHoldMs);
+  gDisplay->flash(kPresetHoldMs);
   s->stateByte = 0;
   gDisplay->redrawRequest = kRedrawScreen;
   gDisplay->panelRedraw = kRedrawScreen;

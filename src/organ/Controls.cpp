@@ -46,7 +46,7 @@ void tacetFlash(Organ& o) {
   Display& d = *gDisplay;
   d.currentWindow = 0;
   drawImage(o.tacetOnImage);
-  d.delay(kTacetFlashMs);
+  d.flash(kTacetFlashMs);
   drawImage(o.tacetOffImage);
 }
 

@@ -100,7 +100,7 @@ void typeDigit(Organ& o, const Stop& key, int digit) {
     ++o.typedDigits;
     showTypedNumber(o);
   }
-  gDisplay->delay(kKeyFlashMs);
+  gDisplay->flash(kKeyFlashMs);
   showButton(key, false);
 }
 
@@ -202,7 +202,7 @@ void nameKeyboardPress(Organ& o) {
     if (length > 0) {
       name[length - 1] = '\0';
       showEditedName(o);
-      d.delay(kKeyFlashMs);
+      d.flash(kKeyFlashMs);
     }
     drawLetterKey(key, false, capitals);
   } else if (std::strcmp(caption, "OK") == 0) {
@@ -228,7 +228,7 @@ void nameKeyboardPress(Organ& o) {
       name[length + 1] = '\0';
     }
     showEditedName(o);
-    d.delay(kKeyFlashMs);
+    d.flash(kKeyFlashMs);
     drawLetterKey(key, false, capitals);
   }
 }

@@ -15,12 +15,19 @@ constexpr int kBoxX = 200, kBoxY = 180;
 constexpr int kPollMs = 100;
 constexpr int kCancel = 1, kOk = 2;
 constexpr int kFramed = 1;
+constexpr int kPanelRedrawAll = 1;
 
 // A modal wait: the prompt looks at its own presses between delays.
 int pressedField(Display& d) {
   if (d.leftPress == 0) return -1;
   d.leftPress = 0;
   return confirmBoxHit();
+}
+
+// The whole box goes, then the panel it covered is drawn again.
+void closePrompt(Display& d) {
+  eraseConfirmBox();
+  d.panelRedraw.fetch_or(kPanelRedrawAll);
 }
 
 }  // namespace
@@ -36,7 +43,10 @@ void waitForRegisterCommand(Organ& o) {
     d.delay(kPollMs);
     if (o.lastControlNumber.load(std::memory_order_relaxed) != -1) break;
     const int field = pressedField(d);
-    if (field == kCancel) return;
+    if (field == kCancel) {
+      closePrompt(d);
+      return;
+    }
     if (field == kOk) break;
   }
   char text[64];
@@ -50,4 +60,5 @@ void waitForRegisterCommand(Organ& o) {
   }
   d.selectFill(kBlack);
   d.fillRect(o.messageButton.area);
+  closePrompt(d);
 }

@@ -80,6 +80,9 @@ void fullPanelRedraw(Organ& o) {
     drawSlider(o.pulse->ratioSlider);
   }
   drawImage(o.tacetOffImage);
+  // SENSITIF is a control like the others: it must not vanish when a
+  // piston or any full redraw clears the screen.
+  drawControl(o.sensitifButton);
 }
 
 void screenRedraw(Organ& o) {

@@ -53,7 +53,7 @@ void touchPresetsStop(Organ& o, Stop& s) {
   sendAllStops(o);
   if (n >= 0 && n < kCombinationCount) o.currentCombination = n;
   drawCombinationLabels(o);
-  gDisplay->delay(kPresetsHoldMs);
+  gDisplay->flash(kPresetsHoldMs);
   s.stateByte = 0;
   drawStopPanel(o);
   sendAllStops(o);
@@ -70,6 +70,24 @@ void touchAppelStop(Organ& o, Stop& s, uint8_t remembered) {
   s.stateByte = remembered;
   drawStopPanel(o);
   drawCombinationLabels(o);
+}
+
+// The first extension box, in panel order, under the press, with its number
+// (1-based) in box; null when the press is on none.
+Stop* extensionBoxAt(Organ& o, int* box) {
+  for (int b = 0; b < o.blockCount; ++b) {
+    StopBlock& blk = o.stopBlocks[b];
+    for (int i = 0; i < blk.stopCount; ++i) {
+      Stop& s = blk.stops[i];
+      const int boxes = s.extCount < kMaxExtensions ? s.extCount : kMaxExtensions;
+      for (int k = 1; k <= boxes; ++k) {
+        if (!hitTest(s.extensionAreas[k - 1])) continue;
+        *box = k;
+        return &s;
+      }
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -124,22 +142,20 @@ void setStopByPosition(Organ& o, int position, int on) {
 
 int touchStops(Organ& o) {
   if (!o.stopBlocks) return -1;
+  // Extension boxes lie under the button, over its T box and edge to edge:
+  // a press on one is that box's alone. It only changes its bit, which
+  // travels with the stop's next message.
+  int box = 0;
+  if (Stop* boxed = extensionBoxAt(o, &box)) {
+    boxed->stateByte ^= static_cast<uint8_t>(1u << box);
+    drawExtensionBoxes(o, *boxed);
+    return -1;
+  }
   for (int b = 0; b < o.blockCount; ++b) {
     StopBlock& blk = o.stopBlocks[b];
     int result = -1;
     for (int i = 0; i < blk.stopCount; ++i) {
       Stop& s = blk.stops[i];
-      // Extension boxes lie under the button: they only change their bit and
-      // travel with the stop's next message.
-      bool boxChanged = false;
-      const int boxes = s.extCount < kMaxExtensions ? s.extCount : kMaxExtensions;
-      for (int k = 1; k <= boxes; ++k) {
-        if (hitTest(s.extensionAreas[k - 1])) {
-          s.stateByte ^= static_cast<uint8_t>(1u << k);
-          boxChanged = true;
-        }
-      }
-      if (boxChanged) drawExtensionBoxes(o, s);
       if (!hitTest(s.buttonArea)) continue;
       const uint8_t remembered = s.stateByte.fetch_xor(kStopDrawn) ^ kStopDrawn;
       drawStopButton(o, s);
@@ -209,6 +225,8 @@ void touchBlockCancels(Organ& o) {
 
 void touchTBoxes(Organ& o) {
   if (!o.stopBlocks) return;
+  int box = 0;
+  if (extensionBoxAt(o, &box)) return;  // the extension box took the press
   for (int b = 0; b < o.blockCount; ++b) {
     StopBlock& blk = o.stopBlocks[b];
     for (int i = 0; i < blk.stopCount; ++i) {
@@ -250,7 +268,7 @@ void showButton(const Stop& button, bool on) { drawImage(on ? button.onImage : b
 
 void flashButton(const Stop& button, int ms) {
   showButton(button, true);
-  gDisplay->delay(ms);
+  gDisplay->flash(ms);
   showButton(button, false);
 }
 

@@ -220,6 +220,20 @@ void Canvas::text(int x, int y, std::string_view cp1252, const FontSpec& font, R
   damage.add(std::max(l, 0), std::max(t, 0), std::min(r, width_), std::min(b, height_));
 }
 
+int Canvas::textWidth(std::string_view cp1252, const FontSpec& font) const {
+  if (!cr_ || cp1252.empty()) return 0;
+  std::string utf8 = toUtf8(cp1252);
+  cairo_t* cr = C(cr_);
+  const ScaledFont& sf = fontFor(font);
+  cairo_save(cr);
+  cairo_set_font_face(cr, sf.face);
+  cairo_set_font_matrix(cr, &sf.matrix);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr, utf8.c_str(), &te);
+  cairo_restore(cr);
+  return static_cast<int>(std::ceil(std::max(te.x_advance, te.x_bearing + te.width)));
+}
+
 void Canvas::blit(int x, int y, int width, int height, const uint32_t* pixels) {
   if (!cr_ || width <= 0 || height <= 0 || !pixels) return;
   cairo_surface_t* src = cairo_image_surface_create_for_data(

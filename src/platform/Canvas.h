@@ -64,6 +64,9 @@ class Canvas {
   // Text in Windows-1252 with its reference point on the baseline.
   void text(int x, int y, std::string_view cp1252, const FontSpec& font, Rgb colour,
             TextAlign align);
+  // Width in pixels that text() covers with this text, ink included; 0
+  // while the surface does not exist.
+  int textWidth(std::string_view cp1252, const FontSpec& font) const;
   // Copies 0x00RRGGBB pixels, top row first, at pixel (x, y), clipped to the surface.
   void blit(int x, int y, int width, int height, const uint32_t* pixels);
 

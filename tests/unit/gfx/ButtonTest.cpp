@@ -110,4 +110,30 @@ TEST(Button, ConfirmBoxFields) {
   EXPECT_EQ(h.main().pixel(110, 135), 0u);  // CANCEL erases the box
 }
 
+// A text wider than the standard 150 units widens the box: every white pixel
+// of the text lies inside it. Erasing leaves nothing of the box, and a
+// narrower box drawn over a wider one leaves nothing of the first.
+TEST(Button, ConfirmBoxHoldsItsWholeTextAndGoesWhole) {
+  HeadlessDisplay h(1, 640, 480);
+  platform::Canvas& c = h.main();
+  auto lit = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = 180; y < 222; ++y)
+      for (int x = x0; x < x1; ++x) n += c.pixel(x, y) != 0;
+    return n;
+  };
+  showConfirmBox(200, 180, "Attente commande de registre", 1);
+  int right = 0;
+  for (int y = 181; y < 219; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (c.pixel(x, y) == rgb(kWhite) && x > right) right = x;
+  EXPECT_GT(right, 350) << "the text no longer needs a wider box";
+  // Past the text, the box still goes on: blue, then its red frame.
+  EXPECT_EQ(c.pixel(right + 2, 190), rgb(kBlue));
+  showConfirmBox(200, 180, "OK ?", 1);
+  EXPECT_EQ(lit(352, 640), 0);
+  eraseConfirmBox();
+  EXPECT_EQ(lit(0, 640), 0);
+}
+
 }  // namespace

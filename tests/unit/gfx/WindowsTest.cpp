@@ -134,4 +134,41 @@ TEST_F(WindowsFixture, DelayDispatchesWhatArrivesMeanwhile) {
   s.feed = nullptr;
 }
 
+// Presses that arrive during a flash wait, in order, while the flashing
+// handler keeps its own press; a press after the flash queues behind them.
+TEST_F(WindowsFixture, PressesDuringAFlashAreHeldInOrder) {
+  auto& s = h.ws.scripted;
+  s.feed = [&] {
+    s.waitRemaining = 1000;
+    return true;
+  };
+  d.pointerX = 7;
+  d.pointerY = 8;
+  d.leftPress = 0;
+  s.ready.push_back(Event{EventType::LeftDown, 2, 20, 154, 0});
+  s.ready.push_back(Event{EventType::LeftUp, 2, 20, 154, 0});
+  s.ready.push_back(Event{EventType::LeftDown, 3, 40, 154, 0});
+  d.flash(100);
+  EXPECT_EQ(d.leftPress, 0);
+  EXPECT_EQ(d.pointerX, 7);
+  EXPECT_EQ(d.pointerY, 8);
+  EXPECT_EQ(d.leftDown, 0);  // no drag recorded for a held press
+  send(EventType::LeftDown, 0, 60, 154);
+  struct Taken {
+    int window, x;
+  } expected[] = {{2, 10}, {3, 20}, {0, 30}};
+  for (const Taken& t : expected) {
+    EXPECT_EQ(d.leftPress, 1);
+    EXPECT_EQ(d.eventWindow, t.window);
+    EXPECT_EQ(d.pointerX, t.x);
+    EXPECT_EQ(d.pointerY, d.toLogicalY(154));
+    d.leftPress = 0;
+    d.takeHeldPress();
+  }
+  EXPECT_EQ(d.leftPress, 0);
+  EXPECT_EQ(d.heldCount, 0);
+  s.feed = nullptr;
+  s.waitRemaining = 0;
+}
+
 }  // namespace

@@ -111,6 +111,30 @@ TEST(MidiDevices, SecondOutputPluggedInKeepsTheOpenOneAfterOneBox) {
   EXPECT_EQ(w.organ->quitRequested.load(), 0);
 }
 
+// The site's program change asked for before any output is open (power-on)
+// goes out when the output opens, once; later ones go out at once, and a
+// withdrawn one never does.
+TEST(MidiDevices, ProgramChangeWaitsForTheOutputToOpen) {
+  MidiWorld w;
+  sendProgramChangeOnceOpen(0, kProgramChannel);
+  sendProgramChangeOnceOpen(1, kProgramChannel);
+  EXPECT_TRUE(w.sent().empty());
+  w.connect();
+  EXPECT_EQ(w.sent(), std::vector<uint32_t>{packed(0xC8, 1)});
+  w.plug({"Teensy MIDI"}, {});
+  w.pass();
+  w.connect();
+  EXPECT_EQ(w.sent().size(), 1u) << "sent again at a reopening";
+  sendProgramChangeOnceOpen(0, kProgramChannel);
+  EXPECT_EQ(w.sent().back(), packed(0xC8, 0));
+  w.plug({"Teensy MIDI"}, {});
+  w.pass();
+  sendProgramChangeOnceOpen(1, kProgramChannel);
+  sendProgramChangeOnceOpen(-1, kProgramChannel);
+  w.connect();
+  EXPECT_EQ(w.sent().size(), 2u);
+}
+
 TEST(MidiDevices, OpenFailuresShowTheirBoxSaveAndEndTheProgram) {
   struct Case {
     const char* what;

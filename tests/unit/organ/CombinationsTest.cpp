@@ -113,13 +113,16 @@ TEST_F(ConsoleTest, IncrAndDecrStepWithinTheMemory) {
   }
 }
 
-// The wheel steps silently: a notch away from the organist is the next
-// combination, anything else the previous one.
+// The wheel steps silently, one combination per message: away from the
+// organist (a positive delta of any size) the next one, towards the
+// previous one, a zero delta (a sideways tilt) none.
 TEST_F(ConsoleTest, WheelStepsWithoutSending) {
   build({1, 1});
   struct Case {
     int from, delta, to;
-  } cases[] = {{4, 120, 5}, {4, -120, 3}, {4, 240, 3}, {0, -120, 0}, {999, 120, 999}};
+  } cases[] = {{4, 120, 5},  {4, 240, 5},   {4, 30, 5}, {4, -120, 3}, {4, -240, 3},
+               {4, -30, 3},  {4, 0, 4},     {0, -120, 0}, {0, -30, 0}, {999, 120, 999},
+               {999, 240, 999}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.from << " " << c.delta);
     o().currentCombination = c.from;

@@ -35,7 +35,13 @@ TEST_F(ConsoleTest, PanelRedrawDrawsTheWholePanel) {
   EXPECT_EQ(corner(o().enregButton.buttonArea), kOffColour);
   EXPECT_EQ(corner(o().envoiButton.buttonArea), kOnColour);
   EXPECT_EQ(corner(o().tacetOffImage.area), kOffColour);
+  EXPECT_EQ(corner(o().sensitifButton.buttonArea), kOffColour);
   EXPECT_EQ(o().noteOnModeButton.labelText(), "Mode_noteon inverse");
+  // SENSITIF switched on stays on through the next full redraw.
+  o().sensitifButton.stateByte = 1;
+  hd.display->panelRedraw = 3;
+  screenRedraw(o());
+  EXPECT_EQ(corner(o().sensitifButton.buttonArea), kOnColour);
 }
 
 // A request for the keypad screen draws only the keypad's keys.

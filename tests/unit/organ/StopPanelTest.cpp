@@ -268,6 +268,38 @@ TEST_F(ConsoleTest, TBoxesShowAndAnnounceThePulse) {
   EXPECT_EQ(sent(), Messages{"B9 00 01"});
 }
 
+// An extension box takes a press alone: not the T box it lies over, not
+// the stop whose bottom edge it shares, not the next box along its edge.
+TEST_F(ConsoleTest, ExtensionBoxTakesItsPressAlone) {
+  build({2, 1});
+  Stop& s = stop(0, 0);
+  s.extCount = 2;
+  const Rect box1 = s.extensionAreas[0];
+  struct Case {
+    const char* what;
+    int x, y;
+    uint8_t state;
+  } cases[] = {
+      {"over the T box", box1.left + 2, box1.top + 3, 0x02},
+      {"on the stop's bottom edge", box1.left + 2, s.buttonArea.bottom, 0x00},
+      {"on the edge between boxes 1 and 2", box1.right, box1.top + 3, 0x02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearSent();
+    pressAt(c.x, c.y);
+    touchStops(o());
+    touchTBoxes(o());
+    EXPECT_EQ(s.stateByte, c.state);
+    EXPECT_EQ(s.tState, 0);
+    EXPECT_TRUE(sent().empty());
+  }
+  // Under a stop without boxes the T box answers as before.
+  press(stop(0, 1).tBoxArea);
+  touchTBoxes(o());
+  EXPECT_EQ(stop(0, 1).tState, 1);
+}
+
 TEST_F(ConsoleTest, PanelShowsEachStopsPictureAndBoxes) {
   build({2, 1});
   stop(0, 1).stateByte = 1 | 1 << 2;
