@@ -181,7 +181,10 @@ bool loadScript(const std::string& path, const std::string& baseDir) {
     std::fprintf(stderr, "script introuvable : %s\n", path.c_str());
     return false;
   }
+  // A script replaces the one read before it.
   gBaseDir = baseDir;
+  gCommands.clear();
+  gNext = 0;
   std::string text;
   int n = 0;
   while (std::getline(in, text)) {
