@@ -13,7 +13,7 @@ namespace {
 constexpr Rect kPeriodSliderArea{150, 240, 440, 460};
 constexpr Rect kRatioSliderArea{245, 350, 440, 460};
 
-void readMixture(Organ& o, ConfigReader& r, MixtureRecord& m) {
+void readMixture(ConfigReader& r, MixtureRecord& m) {
   m.stopNumber = r.readInt();
   r.findKeyword("NBRANGS");
   const int rows = r.readInt();
@@ -54,7 +54,7 @@ void readMixtures(Organ& o, ConfigReader& r) {
   o.mixtures.reset(new MixtureRecord[count > 0 ? count : 1]);
   // A missing JEU ends the section; the records left keep no rows and no
   // notes, so they never sound.
-  for (int i = 0; i < count && r.findKeyword("JEU"); ++i) readMixture(o, r, o.mixtures[i]);
+  for (int i = 0; i < count && r.findKeyword("JEU"); ++i) readMixture(r, o.mixtures[i]);
 }
 
 void createPulseGenerator(Organ& o) {

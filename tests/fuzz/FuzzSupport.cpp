@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "gfx/Display.h"
-#include "gfx/MessageBox.h"
 #include "platform/Process.h"
 #include "support/TestSupport.h"
 
@@ -25,7 +24,7 @@ void endProcessThrows() {
   done = true;
   // Nothing spawned while fuzzing: the sampler launch is only recorded.
   platform::recordSpawnsOnly(true);
-  atProcessEnd(throwProcessEnded);
+  platform::atProcessEnd(throwProcessEnded);
 }
 
 std::string enterOrganFolder(const std::string& name) {

@@ -5,6 +5,7 @@
 #include "gfx/BitmapImage.h"
 #include "gfx/Display.h"
 #include "organ/Organ.h"
+#include "organ/StopPanel.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "app/Steps.h"
+#include "app/OrganLoading.h"
 #include "organ/CombinationFile.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"

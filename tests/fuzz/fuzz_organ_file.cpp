@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "app/Steps.h"
+#include "app/OrganLoading.h"
 #include "gfx/Display.h"
 #include "organ/Organ.h"
 #include "organ/Routing.h"
