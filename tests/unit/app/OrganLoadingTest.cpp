@@ -10,6 +10,7 @@
 #include "OrganFixture.h"
 #include "app/OrganLoading.h"
 #include "organ/Organ.h"
+#include "organ/Routing.h"
 #include "platform/Process.h"
 
 namespace {
