@@ -36,7 +36,7 @@ for t in "${targets[@]}"; do
   # fuzzer's own report and the sanitizers' still reach the terminal.
   set +e
   nice -n "${FUZZ_NICE:-10}" "build/fuzz/fuzz_$t" -max_total_time="$seconds" -close_fd_mask=3 \
-    -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/$t-" \
+    -rss_limit_mb=6144 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/$t-" \
     "$found" "$root/tests/fuzz/corpus/$t" 2>&1 |
     grep -Ev '^INFO: (Running with|Seed|Loaded|-max_len)|^#[0-9]+\s+(NEW|REDUCE|pulse)'
   status=${PIPESTATUS[0]}
