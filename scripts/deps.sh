@@ -13,7 +13,7 @@ if [ "$what" = test ] || [ "$what" = package ]; then
   pkgs+=(dpkg-dev)
 fi
 if [ "$what" = test ]; then
-  pkgs+=(xvfb xdotool jackd2 x11-apps x11-utils python3 groff-base)
+  pkgs+=(xvfb xdotool jackd2 x11-apps x11-utils python3 groff-base clang libclang-rt-14-dev)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

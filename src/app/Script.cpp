@@ -1,5 +1,7 @@
 #include "app/Script.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -118,7 +120,7 @@ bool execute(const ScriptCommand& c) {
   if (k == "wait") {
     if (c.words.size() != 2 || !toInt(c.words[1], v) || v < 0) return false;
     if (s.realTime) s.waitUntil = s.now() + static_cast<uint64_t>(v);
-    else s.waitRemaining += v;
+    else s.waitRemaining = static_cast<int>(std::min<int64_t>(int64_t{s.waitRemaining} + v, INT32_MAX));
     return true;
   }
   if (k == "snapshot") {
@@ -181,7 +183,10 @@ bool loadScript(const std::string& path, const std::string& baseDir) {
     std::fprintf(stderr, "script introuvable : %s\n", path.c_str());
     return false;
   }
+  // A script replaces the one read before it.
   gBaseDir = baseDir;
+  gCommands.clear();
+  gNext = 0;
   std::string text;
   int n = 0;
   while (std::getline(in, text)) {

@@ -14,6 +14,7 @@
 #include "gfx/MessageBox.h"
 #include "organ/Organ.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -48,7 +49,46 @@ std::string textOf(const char* field, size_t capacity) {
 
 bool hasKindLetter(char kind) { return kind == kKeyboardLetter || kind == kRankLetter; }
 
-void writeHeaderAndStopMoves(const Organ& organ, std::string& out) {
+// Moves that name a keyboard or a rank the organ does not have: the
+// controller would index its arrays past their end, so they are left out of
+// the text and listed in one box once the text is made.
+constexpr int kReportLines = 16;  // more would not fit the screen
+struct LeftOut {
+  std::string lines;
+  int count = 0;
+
+  void add(int blockIndex, const StopBlock& block, const Stop& stop, int moveIndex, const char* what,
+           int value, int limit) {
+    if (count++ >= kReportLines) return;
+    char line[240];
+    std::snprintf(line, sizeof line, "\nbloc %d %.31s, jeu %d %.64s, mouvement %d : %s %d (%d)", blockIndex,
+                  block.blockName, stop.stopNumber, stop.stopName, moveIndex + 1, what, value, limit);
+    lines += line;
+  }
+};
+
+// Checks the move's keyboard and rank numbers; false (and a report line)
+// when one does not exist.
+bool movePresent(const Organ& organ, int b, const StopBlock& block, int s, int m, bool coupler, LeftOut& report) {
+  const Move& move = block.moves[s][m];
+  const int keyboards = std::clamp<int>(organ.keyboardCount, 0, kKeyboardSlots);
+  const int ranks = std::max(organ.rankCount, 0);
+  if (coupler && (move.destination < 0 || move.destination >= keyboards)) {
+    report.add(b, block, block.stops[s], m, "clavier", move.destination, keyboards);
+    return false;
+  }
+  if (!coupler && (move.destination < 0 || move.destination >= ranks)) {
+    report.add(b, block, block.stops[s], m, "registre", move.destination, ranks);
+    return false;
+  }
+  if (move.source < 0 || move.source >= keyboards) {
+    report.add(b, block, block.stops[s], m, "clavier", move.source, keyboards);
+    return false;
+  }
+  return true;
+}
+
+void writeHeaderAndStopMoves(const Organ& organ, std::string& out, LeftOut& report) {
   appendf(out, "//%s\n", textOf(organ.organFilePath, sizeof organ.organFilePath).c_str());
   appendf(out, "#define NBCLAV %d\n", organ.keyboardCount);
   appendf(out, "#define NBSOM %d\n", organ.rankCount);
@@ -71,6 +111,7 @@ void writeHeaderAndStopMoves(const Organ& organ, std::string& out) {
           showMessageBox("***ERREUR MOVES TIRASSES", "erreur");
           continue;
         }
+        if (!movePresent(organ, b, block, s, m, false, report)) continue;
         appendf(out, "\tO_Move_N1_N2(&m_som[%d],&clav64acc[%d],%d,%d,%d);\n", move.destination,
                 move.source, move.firstDestination, move.firstSource, move.count);
       }
@@ -81,7 +122,7 @@ void writeHeaderAndStopMoves(const Organ& organ, std::string& out) {
   out += "\t}\n\n";
 }
 
-void writeCouplerMoves(const Organ& organ, std::string& out) {
+void writeCouplerMoves(const Organ& organ, std::string& out, LeftOut& report) {
   out += "void\tO_movtirasses(void)\n{\n";
   for (int b = 0; b < organ.blockCount && organ.stopBlocks; ++b) {
     const StopBlock& block = organ.stopBlocks[b];
@@ -96,6 +137,7 @@ void writeCouplerMoves(const Organ& organ, std::string& out) {
           showMessageBox("***ERREUR TIRASSES", "mixtures.h");
           continue;
         }
+        if (!movePresent(organ, b, block, s, m, true, report)) continue;
         appendf(out, "\tO_Move_N1_N2(&clav64acc[%d],&clav64[%d],%d,%d,%d);", move.destination,
                 move.source, move.firstDestination, move.firstSource, move.count);
       }
@@ -127,9 +169,12 @@ void writeMixtureTable(const Organ& organ, std::string& out) {
     appendf(out, "%d,\n", mixture.stopNumber);
     appendf(out, "%d,%d,%d,\n", rows, notes, mixture.mixtureKeyboard);
     for (int j = 0; j < notes; ++j) {
-      appendf(out, "%d,", mixture.keyPositions[j] + 1);
+      // Key and pipe back as the file wrote them, as far as the table holds
+      // them: the key was kept to its byte, the pipe modulo 2^32.
+      appendf(out, "%d,", static_cast<uint8_t>(mixture.keyPositions[j] + 1));
       for (int k = 0; k < rows; ++k)
-        appendf(out, "%d, %d,", mixture.rankIndexes[k][j], mixture.pipeBits[k][j] + 1);
+        appendf(out, "%d, %d,", mixture.rankIndexes[k][j],
+                static_cast<int32_t>(static_cast<uint32_t>(mixture.pipeBits[k][j]) + 1));
       out += "\n";
     }
     out += "\n";
@@ -166,10 +211,17 @@ void writeCardOutputs(const Organ& organ, std::string& out) {
 
 std::string controllerSourceText(const Organ& organ) {
   std::string out;
-  writeHeaderAndStopMoves(organ, out);
-  writeCouplerMoves(organ, out);
+  LeftOut report;
+  writeHeaderAndStopMoves(organ, out, report);
+  writeCouplerMoves(organ, out, report);
   writeMixtureTable(organ, out);
   writeCardOutputs(organ, out);
+  if (report.count > 0) {
+    std::string text = W("***ERREUR MOVES TIRASSES : clavier ou registre inexistant, mouvement non écrit") +
+                       report.lines;
+    if (report.count > kReportLines) appendf(text, "\n... et %d autres", report.count - kReportLines);
+    showMessageBox(text, kFileName);
+  }
   return out;
 }
 

@@ -32,20 +32,7 @@ struct StopFiles {
 
 char kindOf(char prefix) { return prefix == 'C' || prefix == 'R' ? prefix : 0; }
 
-// A move names a keyboard or an output rank by index: the routing pass and
-// the controller source index their tables with it, so it must exist.
-void checkMove(const Organ& o, const Move& m) {
-  if (m.destinationKind == 'C') {
-    if (m.destination < 0 || m.destination >= o.keyboardCount)
-      refuseOrganValue("NB_MOVES (clavier destination)", m.destination, 0, o.keyboardCount - 1);
-  } else if (m.destination < 0 || m.destination >= o.rankCount) {
-    refuseOrganValue("NB_MOVES (jeu destination)", m.destination, 0, o.rankCount - 1);
-  }
-  if (m.source < 0 || m.source >= o.keyboardCount)
-    refuseOrganValue("NB_MOVES (clavier source)", m.source, 0, o.keyboardCount - 1);
-}
-
-void readMoves(Organ& o, ConfigReader& r, StopBlock& block, int k) {
+void readMoves(ConfigReader& r, StopBlock& block, int k) {
   const int n = r.readInt();
   if (n < 0 || n > kMaxMovesPerStop) refuseOrganValue("NB_MOVES", n, 0, kMaxMovesPerStop);
   block.moveCounts[k] = n;
@@ -62,7 +49,8 @@ void readMoves(Organ& o, ConfigReader& r, StopBlock& block, int k) {
     m.firstDestination = r.readInt();
     m.firstSource = r.readInt();
     m.count = r.readInt();
-    checkMove(o, m);
+    // Kept as written, whatever it names: the routing and the controller
+    // source leave out a keyboard or a rank that does not exist, and say so.
   }
 }
 
@@ -85,7 +73,7 @@ void readStopLine(Organ& o, ConfigReader& r, StopBlock& block, int k, StopFiles&
   r.readToken(files.off, sizeof files.off);
   // At most one tail, and only right after the off picture.
   if (r.matchHere(";NB_MOVES:")) {
-    readMoves(o, r, block, k);
+    readMoves(r, block, k);
   } else if (r.matchHere(";PRESETS:")) {
     s.presetNumber = r.readInt();
     s.stopKind = kPresetsStop;

@@ -13,7 +13,7 @@ namespace {
 constexpr Rect kPeriodSliderArea{150, 240, 440, 460};
 constexpr Rect kRatioSliderArea{245, 350, 440, 460};
 
-void readMixture(Organ& o, ConfigReader& r, MixtureRecord& m) {
+void readMixture(ConfigReader& r, MixtureRecord& m) {
   m.stopNumber = r.readInt();
   r.findKeyword("NBRANGS");
   const int rows = r.readInt();
@@ -29,16 +29,14 @@ void readMixture(Organ& o, ConfigReader& r, MixtureRecord& m) {
   // Keys and pipes are 1-based in the file, 0-based in memory; the rank is
   // an index into the JEUX list as written.
   for (int j = 0; j < notes; ++j) {
-    const int key = r.readInt();
-    if (key < 1 || key > kKeysPerKeyboard) refuseOrganValue("NBNOTES (touche)", key, 1, kKeysPerKeyboard);
+    // Kept as the file gives them: the routing leaves out a key, a rank or a
+    // pipe that does not exist, and the controller source writes them back
+    // as read. Counted modulo 2^32 so that no number can overflow.
+    const uint32_t key = static_cast<uint32_t>(r.readInt());
     m.keyPositions[j] = static_cast<uint8_t>(key - 1);
     for (int k = 0; k < rows; ++k) {
-      const int rank = r.readInt();
-      if (rank < 0 || rank >= o.rankCount) refuseOrganValue("NBRANGS (jeu)", rank, 0, o.rankCount - 1);
-      const int pipe = r.readInt();
-      if (pipe < 1 || pipe > kKeysPerKeyboard) refuseOrganValue("NBRANGS (tuyau)", pipe, 1, kKeysPerKeyboard);
-      m.rankIndexes[k][j] = rank;
-      m.pipeBits[k][j] = pipe - 1;
+      m.rankIndexes[k][j] = r.readInt();
+      m.pipeBits[k][j] = static_cast<int32_t>(static_cast<uint32_t>(r.readInt()) - 1);
     }
   }
 }
@@ -56,7 +54,7 @@ void readMixtures(Organ& o, ConfigReader& r) {
   o.mixtures.reset(new MixtureRecord[count > 0 ? count : 1]);
   // A missing JEU ends the section; the records left keep no rows and no
   // notes, so they never sound.
-  for (int i = 0; i < count && r.findKeyword("JEU"); ++i) readMixture(o, r, o.mixtures[i]);
+  for (int i = 0; i < count && r.findKeyword("JEU"); ++i) readMixture(r, o.mixtures[i]);
 }
 
 void createPulseGenerator(Organ& o) {

@@ -55,6 +55,15 @@ bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {
   info->clrUsed = le32(f, h + 32);
   info->clrImportant = le32(f, h + 36);
 
+  // A size no screen can draw (a negative width, a side beyond 16,384
+  // pixels, an area beyond 64 M pixels) is a picture that cannot be read,
+  // like a file that is not a BMP: the image keeps what it had. Checked
+  // before any size is computed from them.
+  const int64_t w = info->width;
+  const int64_t hh = info->height < 0 ? -static_cast<int64_t>(info->height) : info->height;
+  if (w < 0 || w > kMaxSide || hh > kMaxSide || w * hh > kMaxPixels) return false;
+  const bool topDown = info->height < 0;
+
   // The accepted form has its pixels right after the 40-byte header. Files
   // from ordinary tools may carry a longer header or a palette first: their
   // data offset is used when it points inside the file.
@@ -70,11 +79,9 @@ bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {
     else dataAt = headerEnd + paletteCount * 4;
   }
 
-  const int64_t w = info->width;
-  const int64_t hh = info->height < 0 ? -static_cast<int64_t>(info->height) : info->height;
-  const bool topDown = info->height < 0;
-  const int64_t stride = ((w * (bits > 0 ? bits : 0) + 31) / 32) * 4;
-  size_t rawSize = info->imageSize ? info->imageSize : static_cast<size_t>(std::max<int64_t>(stride * hh, 0));
+  // At most 16,384 x 65,535 bits a row: no overflow below.
+  const int64_t stride = ((w * bits + 31) / 32) * 4;
+  size_t rawSize = info->imageSize ? info->imageSize : static_cast<size_t>(stride * hh);
   // The raw bytes are kept as stored, as far as the file holds them.
   size_t available = dataAt < f.size() ? f.size() - dataAt : 0;
   rawSize = std::min(rawSize, available);
@@ -84,18 +91,14 @@ bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {
                       f.begin() + static_cast<std::ptrdiff_t>(f.size() - available + rawSize));
 
   image.rgb.clear();
-  image.pixelW = 0;
-  image.pixelH = 0;
+  image.pixelW = static_cast<int>(w);
+  image.pixelH = static_cast<int>(hh);
   const bool supported = (bits == 24 || bits == 32 || palette) &&
                          (image.info->compression == kBiRgb ||
                           (bits == 32 && image.info->compression == kBiBitfields));
-  if (w <= 0 || hh <= 0 || w > kMaxSide || hh > kMaxSide || w * hh > kMaxPixels || !supported) {
-    if (w > 0 && hh > 0 && w <= kMaxSide && hh <= kMaxSide && w * hh <= kMaxPixels) {
-      // A form we do not decode (compressed rows): shown as a grey box of its size.
-      image.pixelW = static_cast<int>(w);
-      image.pixelH = static_cast<int>(hh);
-      image.rgb.assign(static_cast<size_t>(w * hh), 0x808080);
-    }
+  if (!supported) {
+    // A form we do not decode (compressed rows): shown as a grey box of its size.
+    image.rgb.assign(static_cast<size_t>(w * hh), 0x808080);
     return true;
   }
 
@@ -106,8 +109,6 @@ bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {
     pal[i] = (p + 2 < f.size()) ? (uint32_t{f[p + 2]} << 16 | uint32_t{f[p + 1]} << 8 | f[p]) : 0;
   }
 
-  image.pixelW = static_cast<int>(w);
-  image.pixelH = static_cast<int>(hh);
   image.rgb.assign(static_cast<size_t>(w * hh), 0);
   const std::vector<uint8_t>& raw = image.pixels;
   for (int64_t row = 0; row < hh; ++row) {
@@ -158,9 +159,9 @@ std::shared_ptr<const BitmapImage> decodedFile(const std::string& path) {
     showMessageBox(W("Erreur Répertoire boutons\nClicker sur OK pour terminer"), path);
     platform::endProcess(kExitPictureMissing);
   }
-  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return nullptr;
+  // Not a BMP file, or a size no screen can draw: a picture that cannot be read.
   auto image = std::make_shared<BitmapImage>();
-  decodeBmp(file, *image);
+  if (!decodeBmp(file, *image)) return nullptr;
   // The screen copy is all that is drawn: the file's bytes go.
   std::vector<uint8_t>().swap(image->pixels);
   gDecodedFiles[resolved] = DecodedFile{stamp, image};
@@ -177,11 +178,14 @@ int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect) {
   image.rgb.clear();
   image.pixelW = 0;
   image.pixelH = 0;
+  // The size as decoded, in logical units, no larger than the whole surface
+  // (every screen side by side): a picture can only be shown that far, and
+  // the layouts that add sizes up stay far from overflowing.
   const Display& d = *gDisplay;
-  int64_t bw = image.face().info->width;
-  int64_t bh = image.face().pixelH;
-  image.width = static_cast<int>(bw * d.logicalWidth / d.pixelWidth * d.screens);
-  image.height = static_cast<int>(bh * d.logicalHeight / d.pixelHeight);
+  const int64_t width = int64_t{image.face().pixelW} * d.logicalWidth / d.pixelWidth * d.screens;
+  const int64_t height = int64_t{image.face().pixelH} * d.logicalHeight / d.pixelHeight;
+  image.width = static_cast<int>(std::min<int64_t>(width, int64_t{d.logicalWidth} * d.screens));
+  image.height = static_cast<int>(std::min<int64_t>(height, d.logicalHeight));
   image.area = rect;
   image.area.right = image.area.left + image.width;
   image.area.bottom = image.area.top + image.height;

@@ -98,9 +98,16 @@ struct Display {
   void setPixelWidth(int value);
   void setPixelHeight(int value);
 
-  // Logical to pixel, signed 32-bit, multiplication first.
-  int toPixelX(int x) const { return x * pixelWidth / logicalWidth / screens; }
-  int toPixelY(int y) const { return y * pixelHeight / logicalHeight; }
+  // Logical to pixel, multiplication first. Computed in 64 bits and kept
+  // within kMaxPixelCoordinate: whatever an organ file places, far off the
+  // surface stays far off it, without overflow.
+  static constexpr int64_t kMaxPixelCoordinate = int64_t{1} << 22;
+  static int clampPixel(int64_t p) {
+    return static_cast<int>(p < -kMaxPixelCoordinate ? -kMaxPixelCoordinate
+                                                     : p > kMaxPixelCoordinate ? kMaxPixelCoordinate : p);
+  }
+  int toPixelX(int x) const { return clampPixel(int64_t{x} * pixelWidth / logicalWidth / screens); }
+  int toPixelY(int y) const { return clampPixel(int64_t{y} * pixelHeight / logicalHeight); }
   // Pixel to logical, for pointer events (client coordinates as unsigned 16-bit).
   int toLogicalX(int cx) const;
   int toLogicalY(int cy) const;

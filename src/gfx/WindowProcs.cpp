@@ -128,10 +128,10 @@ void Display::openWindow(int n, std::string_view title, int x, int y, int width,
     classRegistered[n] = true;
     // The openers' numbers are chosen for this mapping: the vertical position
     // is divided by the screen count too, and the width is not.
-    int px = x * pixelWidth / logicalWidth / screens;
-    int py = y * pixelHeight / logicalHeight / screens;
-    int pw = width * pixelWidth / logicalWidth;
-    int ph = height * pixelHeight / logicalHeight;
+    int px = clampPixel(int64_t{x} * pixelWidth / logicalWidth / screens);
+    int py = clampPixel(int64_t{y} * pixelHeight / logicalHeight / screens);
+    int pw = clampPixel(int64_t{width} * pixelWidth / logicalWidth);
+    int ph = clampPixel(int64_t{height} * pixelHeight / logicalHeight);
     if (!ws->createWindow(n, title, px, py, pw, ph, kColourTable[colour & 15])) return;
     window[n] = true;
   }

@@ -98,6 +98,16 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     ::unlink(tmp.c_str());
     return false;
   }
+  // The rename itself is on disk only once the folder is: a power cut right
+  // after a save must not bring the old file back. The save has succeeded
+  // whatever this says.
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "OrganFixture.h"
 #include "app/OrganLoading.h"
 #include "organ/Organ.h"
+#include "organ/Routing.h"
 #include "platform/Process.h"
 
 namespace {
@@ -179,6 +180,65 @@ TEST(OrganLoading, OutputFlagsForControllerSourceAndSampler) {
   }
   ASSERT_EQ(platform::recordedSpawns().size(), before + 2);
   EXPECT_EQ(platform::recordedSpawns().back(), std::vector<std::string>{"GrandOrgue/bin/GrandOrgue"});
+}
+
+// A move or a mixture entry that names a keyboard, a rank, a key or a pipe
+// that does not exist is kept as written: the load goes on, the routing
+// leaves the entry out and says so in its one box, and the controller source
+// leaves a move out (one box naming it) but writes the mixture bytes as read.
+TEST(OrganLoading, EntriesNamingWhatDoesNotExistLoadAndAreLeftOut) {
+  const struct {
+    const char* what;
+    const char* from;
+    const char* to;
+    int skippedMoves, skippedPipes;
+    const char* codegenBox;  // the controller source's box, or null
+    const char* absent;      // text O_MOVES.H no longer holds
+    const char* present;     // text it holds
+  } cases[] = {
+      {"move to a rank beyond JEUX", "2 0 1 1 61", "4 0 1 1 61", 1, 0, "registre 4 (4)", "&m_som[4]",
+       "O_Move_N1_N2(&m_som[3],&clav64acc[0],13,1,49);"},
+      {"move from a keyboard beyond CLAVIERS", "2 0 1 1 61", "2 3 1 1 61", 1, 0, "clavier 3 (3)",
+       "&clav64acc[3]", "O_Move_N1_N2(&m_som[3],&clav64acc[0],13,1,49);"},
+      {"coupler to a keyboard beyond CLAVIERS", "C1 C0", "C3 C0", 1, 0, "clavier 3 (3)", "&clav64acc[3]",
+       "if(\tO_testreg(40))\n{\n\n}"},
+      {"mixture rank beyond JEUX", "1 2 13", "1 9 13", 0, 1, nullptr, "1,2, 13,", "1,9, 13,3, 20,"},
+      {"mixture key 0", "1 2 13", "0 2 13", 0, 2, nullptr, "1,2, 13,", "0,2, 13,3, 20,"},
+      {"mixture pipe 65", "1 2 13", "1 2 65", 0, 1, nullptr, "1,2, 13,", "1,2, 65,3, 20,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OrganFolder folder("organloading_absent");
+    std::string text = organWith(c.from, c.to);
+    text.replace(text.find("OUTPUTDB25 1"), 12, "OUTPUTDB25 5");
+    folder.write("orgue.wri", text);
+    Organ organ;
+    ::testing::internal::CaptureStderr();
+    loadOrgan(organ, "orgue.wri");
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(organ.routing.skippedMoves, c.skippedMoves);
+    EXPECT_EQ(organ.routing.skippedMixturePipes, c.skippedPipes);
+    const std::string routingBox = "MESSAGEBOX O_MOVES.H | ***ERREUR FICHIER TIRASSES";
+    const size_t first = messages.find(routingBox);
+    ASSERT_NE(first, std::string::npos) << messages;
+    EXPECT_EQ(messages.find("ERREUR FICHIER TIRASSES", first + routingBox.size()), std::string::npos)
+        << "one box per load\n" << messages;
+    const std::string source = readText(folder.dir + "/O_MOVES.H");
+    EXPECT_NE(source.find(c.present), std::string::npos) << source;
+    EXPECT_EQ(source.find(c.absent), std::string::npos) << source;
+    if (c.codegenBox) {
+      EXPECT_NE(messages.find("MESSAGEBOX O_MOVES.H | ***ERREUR MOVES TIRASSES : clavier ou registre"),
+                std::string::npos) << messages;
+      EXPECT_NE(messages.find(c.codegenBox), std::string::npos) << messages;
+    } else {
+      EXPECT_EQ(messages.find("ERREUR MOVES"), std::string::npos) << messages;
+    }
+    // The console plays on: every stop drawn, every key down.
+    for (int b = 0; b < organ.blockCount; ++b)
+      for (int i = 0; i < organ.stopBlocks[b].stopCount; ++i) organ.stopBlocks[b].stops[i].stateByte = 1;
+    resetInputKeys(organ, true);
+    routeKeys(organ);
+  }
 }
 
 }  // namespace

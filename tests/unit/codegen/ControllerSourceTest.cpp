@@ -196,7 +196,7 @@ TEST(ControllerSource, WrongMoveLettersAreReportedAndLeftOut) {
   for (const auto& c : cases) {
     Organ organ;
     organ.keyboardCount = 2;
-    organ.rankCount = 0;
+    organ.rankCount = 8;  // ranks 3 and 7 exist
     organ.blockCount = 1;
     organ.stopBlocks.reset(new StopBlock[1]);
     setBlock(organ, 0, c.block, 1);

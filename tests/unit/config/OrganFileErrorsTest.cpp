@@ -67,8 +67,10 @@ TEST(OrganFileDeathTest, MissingKeywordsAndFiles) {
   }
 }
 
-// Values the tables cannot hold refuse the file as an unreadable one, with a
-// box that names the keyword and the value.
+// Counts and sizes the tables cannot hold refuse the file as an unreadable
+// one, with a box that names the keyword and the value. (A move or a mixture
+// entry that names a keyboard, rank, key or pipe that does not exist loads:
+// OrganLoadingTest.)
 TEST(OrganFileDeathTest, ValuesBeyondTheFormatsLimits) {
   const FatalCase cases[] = {
       {"nine keyboards", "CLAVIERS 3", "CLAVIERS 9", 255, "CLAVIERS 9 : valeur hors limites"},
@@ -78,16 +80,10 @@ TEST(OrganFileDeathTest, ValuesBeyondTheFormatsLimits) {
       {"65 stops in a block", "STOPNUMBER 5", "STOPNUMBER 65", 255, "STOPNUMBER 65 : valeur"},
       {"seven extension boxes", "12EXT3", "12EXT7", 255, "EXT 7 : valeur hors limites .0 .* 6"},
       {"negative move count", "NB_MOVES:2", "NB_MOVES:-1", 255, "NB_MOVES -1 : valeur"},
-      {"move to a rank beyond JEUX", "2 0 1 1 61", "4 0 1 1 61", 255, "jeu destination. 4 : valeur"},
-      {"move from a keyboard beyond CLAVIERS", "2 0 1 1 61", "2 3 1 1 61", 255, "clavier source. 3"},
-      {"coupler to a keyboard beyond CLAVIERS", "C1 C0", "C3 C0", 255, "clavier destination. 3"},
       {"300 pistons", "COMBINAISONS 10", "COMBINAISONS 300", 255, "COMBINAISONS 300 : valeur"},
       {"5000 mixtures", "NBJEUX 1", "NBJEUX 5000", 255, "NBJEUX 5000 : valeur"},
       {"eight rank rows", "NBRANGS 2", "NBRANGS 8", 255, "NBRANGS 8 : valeur"},
       {"65 notes", "NBNOTES 2", "NBNOTES 65", 255, "NBNOTES 65 : valeur"},
-      {"mixture rank beyond JEUX", "1 2 13", "1 9 13", 255, "jeu. 9 : valeur"},
-      {"mixture key 0", "1 2 13", "0 2 13", 255, "touche. 0 : valeur"},
-      {"mixture pipe 65", "1 2 13", "1 2 65", 255, "tuyau. 65 : valeur"},
   };
   for (const FatalCase& c : cases) {
     SCOPED_TRACE(c.name);

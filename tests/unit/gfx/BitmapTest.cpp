@@ -2,6 +2,7 @@
 // lie about their sizes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "gfx/BitmapImage.h"
@@ -69,8 +70,6 @@ TEST(Bitmap, HostileFilesStayInBounds) {
   Case cases[] = {
       {"header cut short", tiny},
       {"image size far beyond the file", bmp(4, 4, 24, 0x7FFFFFFF, {}, {1, 2, 3})},
-      {"huge width", bmp(0x7FFFFFFF, 1, 24, 0, {}, {})},
-      {"huge height", bmp(1, -0x7FFFFFFF, 32, 0, {}, {})},
       {"rows missing", bmp(64, 64, 32, 64 * 64 * 4, {}, {9, 9, 9})},
       {"palette index past the palette", bmp(1, 1, 8, 4, {0, 0, 255, 0}, {200, 0, 0, 0})},
       {"offset beyond the file", bmp(2, 2, 24, 16, {}, {}, 100000)},
@@ -133,6 +132,67 @@ TEST(Bitmap, LogicalSizeAndLayout) {
     EXPECT_EQ(wide.stops[1].buttonArea.left, 550);
     EXPECT_EQ(wide.stops[1].buttonArea.top, 340);
   }
+}
+
+// A header whose size no screen can draw is a picture that cannot be read:
+// loadBitmap says 0 and the image keeps its previous picture, size and place,
+// as for a file that is not a BMP. Then nothing downstream (logical size,
+// layout, drawing) sees the absurd numbers.
+TEST(Bitmap, SizesNoScreenCanDrawAreRefused) {
+  const std::string dir = makeScratchDir("bitmap_absurd");
+  HeadlessDisplay h(2, 2560, 740);
+  std::vector<uint8_t> rows(8 * 4 * 3, 0x40);
+  const std::vector<uint8_t> good = bmp(8, 4, 24, static_cast<uint32_t>(rows.size()), {}, rows);
+  writeText(dir + "/good.bmp", std::string(good.begin(), good.end()));
+  const struct {
+    const char* what;
+    int w, h;
+    uint32_t imageSize;
+  } cases[] = {
+      {"width beyond 16,384", 16385, 1, 64},
+      {"height beyond 16,384", 1, 16385, 64},
+      {"width 8,388,608", 8388608, 1, 64},
+      {"negative width", -8, 4, 96},
+      {"width 2,147,483,647", 0x7FFFFFFF, 1, 64},
+      {"height -2,147,483,648 (top-down)", 1, INT32_MIN, 64},
+      {"area beyond 64 M pixels", 16384, 16384, 64},
+      // Stride times height would overflow 64 bits before any check.
+      {"image size 0 with huge sides", 0x7FFFFFFF, 0x7FFFFFFF, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> f = bmp(c.w, c.h, 24, c.imageSize, {}, rows);
+    writeText(dir + "/bad.bmp", std::string(f.begin(), f.end()));
+    BitmapImage img;
+    ASSERT_EQ(loadBitmap(img, dir + "/good.bmp", Rect{20, 0, 30, 0}), 1);
+    EXPECT_EQ(loadBitmap(img, dir + "/bad.bmp", Rect{100, 0, 100, 0}), 0);
+    EXPECT_EQ(img.face().info->width, 8);
+    EXPECT_EQ(img.face().pixelW, 8);
+    EXPECT_EQ(img.width, 4);  // 8 * 640 / 2560 * 2
+    EXPECT_EQ(img.area.left, 20);
+    EXPECT_EQ(img.area.right, 24);
+    // Fresh stops whose pictures cannot be read get no size: the grid
+    // stays at the origin instead of running off with an absurd width.
+    StopBlock block;
+    block.columns = 2;
+    Rect origin{10, 0, 10, 0};
+    layoutStopBlock(block, 3, dir + "/bad.bmp", dir + "/bad.bmp", origin, 8, 5, 0);
+    EXPECT_EQ(block.stops[2].buttonArea.right, 10);
+    drawImage(block.stops[2].onImage);
+  }
+  // Conversions to pixels never overflow, wherever a coordinate lands.
+  EXPECT_EQ(h.display->toPixelX(INT32_MAX), Display::kMaxPixelCoordinate);
+  EXPECT_EQ(h.display->toPixelY(INT32_MIN), -Display::kMaxPixelCoordinate);
+  // The largest sizes a screen can draw load; their logical size stops at the
+  // whole surface, and drawing them far off the surface is harmless.
+  HeadlessDisplay tiny(8, 1, 1);
+  const std::vector<uint8_t> wide = bmp(16384, 1, 24, 0, {}, {});
+  writeText(dir + "/wide.bmp", std::string(wide.begin(), wide.end()));
+  BitmapImage img;
+  ASSERT_EQ(loadBitmap(img, dir + "/wide.bmp", Rect{9999, 0, 9999, 0}), 1);
+  EXPECT_EQ(img.width, 640 * 8);
+  EXPECT_EQ(img.height, 480);
+  drawImage(img);
 }
 
 TEST(BitmapDeath, MissingPictureEndsTheProgram) {
