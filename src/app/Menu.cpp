@@ -156,7 +156,7 @@ int recordMidiFile(Organ& o) {
   d.currentWindow = 0;
   d.clearMain();
   d.panelRedraw = 1;
-  o.activeScreen = kPanelScreen;
+  o.activeScreen = kScreenPanel;
   o.menuOpen = 0;
   return kHandled;
 }
