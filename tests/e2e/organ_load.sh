@@ -116,9 +116,9 @@ cmp -s "$org/Options.ORG" "$work/before.ORG" || fail "Options.ORG modifié par l
 [ "$(wc -l < "$org/registre.dat")" -eq 2 ] || fail "registre.dat n'a pas deux lignes"
 [ -e "$org/Options.ORG.tmp" ] && fail "fichier temporaire laissé"
 
-# Combination 0 named NORDAUBE chooses the sampler's site at each load: the
-# first load comes before the output is open, the reload from the menu sends
-# program change 1 on channel index 8.
+# Combination 0 named NORDAUBE chooses the sampler's site at each load:
+# program change 1 on channel index 8 at power-on, as soon as the output
+# opens after the load, and again at the reload from the menu.
 cat > "$work/s4.txt" <<EOS
 midi-out-devices Sampler MIDI
 wait 20
@@ -129,7 +129,7 @@ wait 20
 EOS
 "$bin" -C "$org" --headless --script "$work/s4.txt" --midi-log "$work/midi4.log" 2>"$work/err4"; rc=$?
 [ $rc -eq 33 ] || fail "rechargement : code $rc : $(tail -3 "$work/err4")"
-[ "$(grep -cE '^[0-9]+ C8 01$' "$work/midi4.log")" -eq 1 ] || fail "changement de programme du site : $(cat "$work/midi4.log")"
+[ "$(grep -cE '^[0-9]+ C8 01$' "$work/midi4.log")" -eq 2 ] || fail "changement de programme du site : $(cat "$work/midi4.log")"
 
 # Organ files that end the program: the code the parent sees and the box.
 expect_end() {  # name, expected code, text in the log, organ text on stdin
