@@ -38,9 +38,13 @@ grep -q '^CLAVIERS 4' "$work/demo/Options.wri" || fail "l'orgue de démonstratio
 
 # The peer waits until the console is connected both ways and its output is
 # ready, then plays its part; the console waits long enough for it.
-"$peer" --record "$work/peer.rec" --timeout 20 connected sleep 500 send C2 05 expect C2 05 \
+"$peer" --ready "$work/peer.ready" --record "$work/peer.rec" --timeout 20 connected roundtrip C2 05 \
   send 95 3C 64 sleep 500 >"$work/peer.out" 2>&1 &
 peer_pid=$!
+# The peer's ports are registered before the console starts, so that the
+# console finds them by name at its first look, however slow the machine.
+for _ in $(seq 200); do [ -e "$work/peer.ready" ] && break; sleep 0.05; done
+[ -e "$work/peer.ready" ] || fail "le pair ne s'est pas inscrit auprès de JACK : $(cat "$work/peer.out")"
 printf 'wait 15000\n' > "$work/script.txt"
 "$bin" -C "$work/demo" --headless --real-time --midi jack --script "$work/script.txt" \
   --midi-log "$work/midi.log" 2>"$work/err"

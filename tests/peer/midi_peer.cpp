@@ -3,10 +3,12 @@
 // input port the console writes to as its output device. It runs a list of
 // steps given on the command line and records every message it receives.
 //
-//   midi_peer [--name NAME] [--record FILE] [--timeout SECONDS] STEP...
+//   midi_peer [--name NAME] [--record FILE] [--ready FILE] [--timeout SECONDS] STEP...
+//     --ready FILE           created once the ports are registered and active
 //     connected              wait until both ports are connected
 //     send HEX HEX [HEX]     send one short message
 //     expect HEX HEX [HEX]   wait until this message has been received
+//     roundtrip HEX HEX [HEX]  send it every 500 ms until it comes back
 //     sleep MS               let MS milliseconds pass
 //     latency N              send N program changes one at a time, each
 //                            after the previous one came back; print the
@@ -204,6 +206,7 @@ int runLatency(Peer& peer, int n) {
 int main(int argc, char** argv) {
   std::string name = "ORGUE";
   std::string recordPath;
+  std::string readyPath;
   int timeoutSeconds = 20;
   std::vector<std::string> steps;
   for (int i = 1; i < argc; ++i) {
@@ -212,6 +215,8 @@ int main(int argc, char** argv) {
       name = argv[++i];
     } else if (a == "--record" && i + 1 < argc) {
       recordPath = argv[++i];
+    } else if (a == "--ready" && i + 1 < argc) {
+      readyPath = argv[++i];
     } else if (a == "--timeout" && i + 1 < argc) {
       timeoutSeconds = std::atoi(argv[++i]);
     } else {
@@ -232,6 +237,11 @@ int main(int argc, char** argv) {
   if (!gIn || !gOut || jack_activate(gClient) != 0) {
     std::fprintf(stderr, "midi_peer: cannot create the ports\n");
     return 2;
+  }
+  // The ports are visible to other clients from here on: whoever starts the
+  // console after us waits for this file rather than racing our start-up.
+  if (!readyPath.empty()) {
+    if (FILE* f = std::fopen(readyPath.c_str(), "w")) std::fclose(f);
   }
 
   Peer peer;
@@ -258,6 +268,28 @@ int main(int argc, char** argv) {
       size_t from = 0;
       for (;;) {
         bool found = false;
+        for (; from < peer.received.size(); ++from)
+          if (sameBytes(peer.received[from], m)) found = true;
+        if (found) break;
+        if (peer.timedOut()) {
+          result = 1;
+          break;
+        }
+        peer.tick();
+      }
+    } else if (step == "roundtrip") {
+      // Sent again every half second until it comes back: under load the
+      // console may still be connecting its output clients when the first
+      // copy passes through, and that copy is then lost on the way back.
+      Message m;
+      if ((result = readMessage(steps, i, m)) != 0) break;
+      size_t from = peer.received.size();
+      auto resend = std::chrono::steady_clock::now();
+      for (bool found = false; !found;) {
+        if (std::chrono::steady_clock::now() >= resend) {
+          gToSend.push(m);
+          resend += std::chrono::milliseconds(500);
+        }
         for (; from < peer.received.size(); ++from)
           if (sameBytes(peer.received[from], m)) found = true;
         if (found) break;
