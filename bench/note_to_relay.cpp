@@ -70,9 +70,14 @@ struct DemoConsole {
     std::string dir = makeScratchDir(windowed ? "note_to_relay_window" : "note_to_relay");
     std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/demo", dir,
                           std::filesystem::copy_options::recursive);
+    // A stored combination file, as on a console in use: without one the
+    // load shows its warning box, which in a real window waits for a click.
+    std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/tests/fuzz/corpus/combination_file/demo_full.ORG",
+                          dir + "/Options.ORG");
     if (!platform::enterFolder(dir)) std::abort();
     // The console's own redraw and window hooks, as main wires them.
     installConsoleHooks();
+    gScreenRedraw = redrawConsoleScreens;
     platform::WindowSystem* ws;
     if (windowed) {
       windows = std::make_unique<platform::WindowSystem>();

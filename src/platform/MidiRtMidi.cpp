@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/LoopWake.h"
 #include "platform/MidiBackends.h"
 #include "platform/RealTime.h"
@@ -33,12 +34,6 @@ constexpr unsigned kInputQueueLimit = 100;
 // With no port at all the driver may be absent (no JACK server): ask again
 // at most this often instead of on every pass.
 constexpr uint64_t kEmptyListRetryMs = 1000;
-
-uint64_t steadyMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // The device name in a driver's port name: the client part, before the first
 // ':' ("Teensy MIDI:Teensy MIDI MIDI 1 24:0" on ALSA, "ORGUE:out" on JACK).

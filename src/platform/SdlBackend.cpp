@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 
+#include "platform/Clock.h"
 #include "platform/LoopWake.h"
 #include "platform/Text.h"
 
@@ -41,7 +42,9 @@ int sdlDisplayFd(SDL_Window* window);
 
 namespace {
 
-uint64_t nowMs() { return SDL_GetTicks64(); }
+// The console's clock, not SDL's ticks (counted from SDL's start): the main
+// loop hands in deadlines read from it.
+uint64_t nowMs() { return steadyMs(); }
 
 int windowNumber(SdlBackend* b, Uint32 id) {
   SDL_Window* w = SDL_GetWindowFromID(id);

@@ -8,19 +8,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "platform/LoopWake.h"
 #include "platform/SdlBackend.h"
 #include "platform/Text.h"
 
 namespace platform {
-
-namespace {
-uint64_t steadyMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-}  // namespace
 
 // ---- scripted backend ----
 

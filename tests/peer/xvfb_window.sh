@@ -4,12 +4,14 @@
 # key press reaches the keyboard command step (D opens the ranks window), a
 # real click reaches the pointer dispatch (the menu unfolds), and a SIGTERM
 # closes the console the way closing its window does (combinations saved).
+# Left alone, the window's loop still refreshes the relay cards on the
+# simulated port: an idle window must not starve the bus.
 set -u
 bin=$1; src=$2
 command -v xwd >/dev/null || { echo "xwd absent : test ignoré"; exit 77; }
 . "$src/tests/peer/xvfb_common.bash"
 xvfb_start 90
-console_start
+console_start --port sim --port-log "$work/port.log"
 
 # Count the lit pixels of the main window (xwd: 32-bit pixels after its header).
 lit() {
@@ -51,6 +53,14 @@ for i in $(seq 50); do
   sleep 0.1
 done
 [ -n "$found" ] || fail "la touche D n'a pas ouvert la fenêtre REGISTRES REELS"
+
+# Idle (no input for a second): passes keep writing every rank to the cards,
+# at least every 10 ms; a pass on the demo organ is 2,688 port writes (112 per
+# rank). The floor of 20 passes a second leaves room for a loaded machine.
+sleep 1
+a=$(wc -l < "$work/port.log"); sleep 1; b=$(wc -l < "$work/port.log")
+[ $(( b - a )) -ge $(( 20 * 2688 )) ] ||
+  fail "fenêtre au repos : $(( b - a )) accès au port en une seconde, les cartes relais ne sont plus rafraîchies"
 
 kill -TERM $pid
 rc=0; wait $pid || rc=$?
