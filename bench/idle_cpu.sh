@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # CPU taken by the console in a real window (Xvfb), idle and under a busy
 # stream of pointer events. Usage: bench/idle_cpu.sh BUILD/orgue [seconds]
+# PORT=sim measures a console driving its relay cards (the simulated port):
+# the loop then wakes every 10 ms to refresh them, as the bus expects.
 set -u
 bin=$(realpath "$1"); secs=${2:-5}
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,13 +17,13 @@ pid=""
 trap '[ -n "$pid" ] && { kill $pid; wait $pid; } 2>/dev/null; kill $xpid 2>/dev/null; rm -rf "$work"; true' EXIT
 export DISPLAY=$disp
 sleep 1
-"$bin" -C "$work/demo" --midi sim --port none 2>/dev/null &
+"$bin" -C "$work/demo" --midi sim --port "${PORT:-none}" 2>/dev/null &
 pid=$!
 sleep 2
 ticks() { awk '{print $14 + $15}' /proc/$pid/stat; }
 hz=$(getconf CLK_TCK)
 t0=$(ticks); sleep "$secs"; t1=$(ticks)
-echo "repos : $(( (t1 - t0) * 100 / hz / secs )) % d'un cœur sur ${secs} s"
+echo "repos (port ${PORT:-none}) : $(awk -v t=$((t1 - t0)) -v hz=$hz -v s=$secs 'BEGIN{printf "%.1f", t * 100 / hz / s}') % d'un cœur sur ${secs} s"
 win=$(xdotool search --name "Console d'orgue" | head -1)
 t0=$(ticks)
 end=$((SECONDS + secs))
@@ -31,4 +33,4 @@ while [ $SECONDS -lt $end ]; do
   n=$((n + 1))
 done
 t1=$(ticks)
-echo "flot d'événements ($n déplacements) : $(( (t1 - t0) * 100 / hz / secs )) % d'un cœur sur ${secs} s"
+echo "flot d'événements ($n déplacements) : $(awk -v t=$((t1 - t0)) -v hz=$hz -v s=$secs 'BEGIN{printf "%.1f", t * 100 / hz / s}') % d'un cœur sur ${secs} s"
