@@ -10,7 +10,10 @@
 // (run under xvfb-run; skipped without one). Two clocks: from the moment the
 // player hands the note to the simulated driver (p50_us, p99_us), and from
 // the moment the driver's thread calls the input handler (handler_p50_us,
-// handler_p99_us), which leaves out the simulation's own hand-over.
+// handler_p99_us), which leaves out the simulation's own hand-over. The
+// handler's figure splits in two: to the first relay write of the pass that
+// carries the pipe (to_writes_: the loop's wake-up and the steps before the
+// relays), then to the pipe's own byte (in_writes_).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include "platform/Files.h"
 #include "platform/Midi.h"
 #include "platform/Port.h"
+#include "platform/RealTime.h"
 #include "platform/Windows.h"
 #include "support/TestSupport.h"
 
@@ -65,6 +69,7 @@ struct DemoConsole {
   std::unique_ptr<Organ> organ = std::make_unique<Organ>();
   std::unique_ptr<MidiIo> io = std::make_unique<MidiIo>();
   bool ready = false;
+  bool realTime = false;
 
   explicit DemoConsole(bool windowed) {
     std::string dir = makeScratchDir(windowed ? "note_to_relay_window" : "note_to_relay");
@@ -97,6 +102,10 @@ struct DemoConsole {
       // ... inside one long wait, as a console waiting for its player.
       ws->scripted.waitUntil = ws->nowMs() + 24ull * 3600 * 1000;
     }
+    // As the console does on the real clock: real-time scheduling for the
+    // loop and the MIDI thread when the system grants it (it is noted in the
+    // label), before the input opens.
+    realTime = platform::startRealTime().empty();
     gMidiIo = io.get();
     io->midi.start(platform::MidiApi::Simulated);
     gOrgan = organ.get();
@@ -144,7 +153,7 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     return;
   }
   std::mt19937 random(1);
-  std::vector<double> latencies, fromHandler, passCounts;
+  std::vector<double> latencies, fromHandler, toPassWrites, inPassWrites, passCounts;
   for (auto _ : state) {
     // One pass with the key up gives the bytes every pass writes.
     gPort.recorded.clear();
@@ -163,6 +172,7 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
       c.io->midi.simulateInput(kNoteOnChannel0 | kNote << 8 | kVelocity << 16);
     });
     uint64_t out = 0;
+    uint64_t passFirstWrite = 0;  // the first port write of the pass that carried the pipe
     size_t scanned = 0;
     int passes = 0;
     while (out == 0) {
@@ -170,8 +180,10 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
       ++passes;
       const auto& w = gPort.recorded;
       for (; scanned < w.size() && out == 0; ++scanned)
-        if (perPass > 0 && w[scanned].value != baseline[scanned % perPass] && w[scanned].steadyNs >= arrived)
+        if (perPass > 0 && w[scanned].value != baseline[scanned % perPass] && w[scanned].steadyNs >= arrived) {
           out = w[scanned].steadyNs;
+          passFirstWrite = w[scanned - scanned % perPass].steadyNs;
+        }
       if (scanned > (1u << 21)) break;  // the note never reached a relay
     }
     player.join();
@@ -180,6 +192,10 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     latencies.push_back(seconds * 1e6);
     const uint64_t handled = gHandlerNs.load();
     fromHandler.push_back(out > handled ? (out - handled) / 1e3 : 0);
+    // Where the time goes: up to the pass's first relay write (the wake and
+    // the steps before the relays), then within the relay writes.
+    toPassWrites.push_back(passFirstWrite > handled ? (passFirstWrite - handled) / 1e3 : 0);
+    inPassWrites.push_back(out > passFirstWrite ? (out - passFirstWrite) / 1e3 : 0);
     passCounts.push_back(passes);
 
     c.io->midi.simulateInput(kNoteOffChannel0 | kNote << 8);
@@ -187,9 +203,12 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
   }
   percentiles(state, latencies, "");
   percentiles(state, fromHandler, "handler_");
+  percentiles(state, toPassWrites, "to_writes_");
+  percentiles(state, inPassWrites, "in_writes_");
   std::sort(passCounts.begin(), passCounts.end());
   if (!passCounts.empty()) state.counters["passes_p50"] = passCounts[passCounts.size() / 2];
-  state.SetLabel(windowed ? "real window" : "windowless real time");
+  state.SetLabel(std::string(windowed ? "real window" : "windowless real time") +
+                 (c.realTime ? ", SCHED_FIFO" : ", normal scheduling"));
 }
 BENCHMARK(BM_NoteOnToRelayByte)->Arg(0)->Arg(1)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
 
