@@ -7,6 +7,12 @@
 
 inline std::atomic<long> gAllocations{0};
 
+// The replaced operators pair malloc with free themselves; GCC sees the free
+// of an operator new pointer once they are inlined and warns without cause.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;

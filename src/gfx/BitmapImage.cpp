@@ -37,7 +37,7 @@ void BitmapImage::setCaption(const std::string& text) {
   platform::copyBounded(caption, text);
 }
 
-bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {
+bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image, bool keepRaw) {
   if (f.size() < 2 || f[0] != 'B' || f[1] != 'M') return false;
 
   // Bytes the file does not supply read as zero.
@@ -87,8 +87,9 @@ bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {
   rawSize = std::min(rawSize, available);
 
   image.info = std::move(info);
-  image.pixels.assign(f.begin() + static_cast<std::ptrdiff_t>(f.size() - available),
-                      f.begin() + static_cast<std::ptrdiff_t>(f.size() - available + rawSize));
+  const uint8_t* raw = f.data() + (f.size() - available);
+  if (keepRaw) image.pixels.assign(raw, raw + rawSize);
+  else image.pixels.clear();
 
   image.rgb.clear();
   image.pixelW = static_cast<int>(w);
@@ -110,20 +111,27 @@ bool decodeBmp(const std::vector<uint8_t>& f, BitmapImage& image) {
   }
 
   image.rgb.assign(static_cast<size_t>(w * hh), 0);
-  const std::vector<uint8_t>& raw = image.pixels;
   for (int64_t row = 0; row < hh; ++row) {
     int64_t srcRow = topDown ? row : hh - 1 - row;
     size_t base = static_cast<size_t>(srcRow * stride);
     uint32_t* out = image.rgb.data() + row * w;
+    if ((bits == 24 || bits == 32) && base + static_cast<size_t>(w * (bits / 8)) <= rawSize) {
+      // A whole row inside the file (every row of a sound file): no check
+      // per pixel.
+      const uint8_t* in = raw + base;
+      const int step = bits / 8;
+      for (int64_t x = 0; x < w; ++x, in += step) out[x] = uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+      continue;
+    }
     for (int64_t x = 0; x < w; ++x) {
       uint32_t v = 0;
       if (bits == 24 || bits == 32) {
         size_t p = base + static_cast<size_t>(x * (bits / 8));
-        if (p + 2 < raw.size()) v = uint32_t{raw[p + 2]} << 16 | uint32_t{raw[p + 1]} << 8 | raw[p];
+        if (p + 2 < rawSize) v = uint32_t{raw[p + 2]} << 16 | uint32_t{raw[p + 1]} << 8 | raw[p];
       } else {
         size_t bitPos = static_cast<size_t>(x * bits);
         size_t p = base + bitPos / 8;
-        if (p < raw.size()) {
+        if (p < rawSize) {
           int shift = 8 - bits - static_cast<int>(bitPos % 8);
           unsigned idx = (raw[p] >> shift) & ((1u << bits) - 1);
           v = pal[idx];
@@ -161,9 +169,8 @@ std::shared_ptr<const BitmapImage> decodedFile(const std::string& path) {
   }
   // Not a BMP file, or a size no screen can draw: a picture that cannot be read.
   auto image = std::make_shared<BitmapImage>();
-  if (!decodeBmp(file, *image)) return nullptr;
-  // The screen copy is all that is drawn: the file's bytes go.
-  std::vector<uint8_t>().swap(image->pixels);
+  // The screen copy is all that is drawn: the file's bytes are not kept.
+  if (!decodeBmp(file, *image, false)) return nullptr;
   gDecodedFiles[resolved] = DecodedFile{stamp, image};
   return image;
 }

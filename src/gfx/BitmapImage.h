@@ -53,8 +53,9 @@ struct BitmapImage {
 // Decodes a BMP file held in memory into the image's header, raw pixels and
 // screen copy. Accepts 24 and 32 bits (bottom-up or top-down) and 1, 4, 8-bit
 // palettes; a file that lies about its sizes is read only within its bytes.
-// Returns false when the bytes are not a BMP ("BM") file.
-bool decodeBmp(const std::vector<uint8_t>& file, BitmapImage& image);
+// Returns false when the bytes are not a BMP ("BM") file. Without keepRaw
+// the raw pixels are not copied into the image (only the screen copy).
+bool decodeBmp(const std::vector<uint8_t>& file, BitmapImage& image, bool keepRaw = true);
 
 // 1 loaded; 0 not a BMP file (the image is unchanged). A file that cannot be
 // opened shows "Erreur Répertoire boutons" and ends the program (988). Each

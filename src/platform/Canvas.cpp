@@ -105,8 +105,9 @@ void Canvas::resize(int width, int height) {
   cairo_set_antialias(C(cr_), CAIRO_ANTIALIAS_NONE);
   cairo_set_line_width(C(cr_), 1.0);
   cairo_set_line_cap(C(cr_), CAIRO_LINE_CAP_BUTT);
+  // A new cairo surface is all zeros, black already: no first paint, which
+  // would touch every page of the window before anything is drawn.
   cairo_set_source_rgb(C(cr_), 0, 0, 0);
-  cairo_paint(C(cr_));
   width_ = width;
   height_ = height;
   damage.clear();

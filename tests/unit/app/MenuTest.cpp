@@ -89,7 +89,9 @@ struct MenuTest : ::testing::Test {
   }
   int press(const Rect& r) { return press((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
   int command(int i) {
-    if (o.menuOpen == 0) EXPECT_EQ(press(item(0)), 1);
+    if (o.menuOpen == 0) {
+      EXPECT_EQ(press(item(0)), 1);
+    }
     return press(item(i));
   }
 };

@@ -109,7 +109,9 @@ TEST_F(ConsoleTest, IncrAndDecrStepWithinTheMemory) {
     EXPECT_EQ(o().currentCombination, s.to);
     EXPECT_EQ(sent(), s.messages);
     EXPECT_EQ(litPiston(o()), s.lit);
-    if (s.from != s.to) EXPECT_EQ(o().combinationNumberButton.labelText(), std::to_string(s.to));
+    if (s.from != s.to) {
+      EXPECT_EQ(o().combinationNumberButton.labelText(), std::to_string(s.to));
+    }
   }
 }
 
