@@ -238,6 +238,25 @@ void BM_RoutePass(benchmark::State& state) {
 }
 BENCHMARK(BM_RoutePass)->Arg(0)->Arg(1);
 
+// The pass on which a stop has just been drawn or cancelled (a touch, a
+// stop message, a combination): the drawn ANDs are regrouped by rank first.
+void BM_RoutePassStopChanged(benchmark::State& state) {
+  Organ& o = organ(state.range(0) != 0);
+  routeKeys(o);
+  std::atomic<uint8_t>& flipped = o.stopBlocks[3].stops[7].stateByte;
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    flipped ^= 1;
+    routeKeys(o);
+    benchmark::DoNotOptimize(o.m_som[0].mask);
+  }
+  state.counters["allocs_per_pass"] =
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+  flipped = 1;
+  state.SetLabel(mixtureLabel(state.range(0)));
+}
+BENCHMARK(BM_RoutePassStopChanged)->Arg(0)->Arg(1);
+
 void BM_RouteKeyByKey(benchmark::State& state) {
   Organ& o = organ(state.range(0) != 0);
   for (auto _ : state) {

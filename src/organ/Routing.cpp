@@ -24,6 +24,46 @@ inline bool drawn(const std::atomic<uint8_t>* stateByte) {
 
 int keyboardsInUse(const Organ& o) { return std::clamp<int>(o.keyboardCount, 0, kKeyboardSlots); }
 
+// The ANDs of the drawn stops and mixtures, by rank (a counting sort over
+// tables sized at preparation: nothing allocated).
+void regroupByRank(RoutingPlan& plan) {
+  int32_t* start = plan.rankTermStart.data();
+  int32_t* fill = plan.rankTermFill.data();
+  int32_t* list = plan.rankTerms.data();
+  const RankAnd* ands = plan.ands.data();
+  const uint8_t* drawnNow = plan.gateDrawn.data();
+  const size_t stopGates = plan.stops.size();
+  auto eachDrawnAnd = [&](auto&& f) {
+    for (size_t g = 0; g < stopGates; ++g)
+      if (drawnNow[g])
+        for (const RankAnd *a = ands + plan.stops[g].first, *end = a + plan.stops[g].count; a != end; ++a) f(*a);
+    for (size_t m = 0; m < plan.mixtures.size(); ++m)
+      if (drawnNow[stopGates + m])
+        for (const RankAnd *a = ands + plan.mixtures[m].first, *end = a + plan.mixtures[m].count; a != end; ++a)
+          f(*a);
+  };
+  std::fill(start, start + plan.ranks + 1, 0);
+  eachDrawnAnd([&](const RankAnd& a) { ++start[a.rank + 1]; });
+  for (int r = 0; r < plan.ranks; ++r) {
+    start[r + 1] += start[r];
+    fill[r] = start[r];
+  }
+  eachDrawnAnd([&](const RankAnd& a) { list[fill[a.rank]++] = a.term; });
+  // A term ANDed twice into a rank (two stops of one keyboard over the same
+  // range into one rank) counts once: each rank's list sorted, its repeats
+  // dropped, and the lists closed up.
+  int32_t out = 0;
+  for (int r = 0; r < plan.ranks; ++r) {
+    int32_t* first = list + start[r];
+    int32_t* last = list + fill[r];
+    std::sort(first, last);
+    last = std::unique(first, last);
+    start[r] = out;
+    out = static_cast<int32_t>(std::copy(first, last, list + out) - list);
+  }
+  start[plan.ranks] = out;
+}
+
 }  // namespace
 
 void O_Move_N1_N2(uint64_t& dest, uint64_t src, int firstDestination, int firstSource, int count) {
@@ -45,9 +85,8 @@ void routeKeys(Organ& o) {
     o.clav64[k] = kAllReleased;
     if (anyKey) applyMove(o.clav64[k], o.clav64in[k].load(std::memory_order_relaxed), transpose);
   }
-  // 2. Every rank silent; 3. coupled keys start as the keys themselves.
+  // 2. Coupled keys start as the keys themselves.
   RankMask* som = o.m_som.get();
-  for (int r = 0; r < plan.ranks; ++r) som[r].mask = kAllReleased;
   for (int k = 0; k < keyboards; ++k) o.clav64acc[k] = o.clav64[k];
 
   // 4. Couplers read the uncoupled masks, so a coupler never feeds another.
@@ -63,17 +102,42 @@ void routeKeys(Organ& o) {
   for (const PreparedMove& m : plan.coupledTerms) *term++ = moveTerm(o.clav64acc[m.source], m);
   for (const PreparedMove& m : plan.transposedTerms) *term++ = moveTerm(o.clav64[m.source], m);
   term = plan.termValues.data();
-  const RankAnd* ands = plan.ands.data();
-  // 5. Stops.
+  // 5. Which stops and mixtures are drawn; their ANDs regrouped by rank
+  // when that changed.
+  uint8_t* seen = plan.gateDrawn.data();
+  uint8_t changed = 0;
   for (const StopRoute& s : plan.stops) {
-    if (!drawn(s.stateByte)) continue;
-    for (const RankAnd* a = ands + s.first, *end = a + s.count; a != end; ++a) som[a->rank].mask &= term[a->term];
+    const uint8_t d = drawn(s.stateByte);
+    changed |= d ^ *seen;
+    *seen++ = d;
   }
-  // 6. Mixtures: their runs, then the odd pipes of the keys that are down.
-  const MixturePipes* pipes = plan.mixturePipes.data();
   for (const MixtureRoute& mx : plan.mixtures) {
-    if (!drawn(mx.stateByte)) continue;
-    for (const RankAnd* a = ands + mx.first, *end = a + mx.count; a != end; ++a) som[a->rank].mask &= term[a->term];
+    const uint8_t d = drawn(mx.stateByte);
+    changed |= d ^ *seen;
+    *seen++ = d;
+  }
+  if (changed) regroupByRank(plan);
+  // 6. Every rank: silent, then the terms of its drawn stops and mixture
+  // runs, combined in a register and stored once.
+  const int32_t* start = plan.rankTermStart.data();
+  const int32_t* list = plan.rankTerms.data();
+  for (int r = 0; r < plan.ranks; ++r) {
+    // Two chains of ANDs, so that the processor runs them side by side.
+    uint64_t v = kAllReleased, w = kAllReleased;
+    int32_t i = start[r];
+    const int32_t end = start[r + 1];
+    for (; i + 1 < end; i += 2) {
+      v &= term[list[i]];
+      w &= term[list[i + 1]];
+    }
+    if (i < end) v &= term[list[i]];
+    som[r].mask = v & w;
+  }
+  // 7. Mixtures: the odd pipes of the keys that are down.
+  const MixturePipes* pipes = plan.mixturePipes.data();
+  const uint8_t* mixtureDrawn = plan.gateDrawn.data() + plan.stops.size();
+  for (const MixtureRoute& mx : plan.mixtures) {
+    if (!*mixtureDrawn++) continue;
     uint64_t down = ~o.clav64[mx.keyboard] & mx.keys;
     while (down) {
       const int key = __builtin_ctzll(down);

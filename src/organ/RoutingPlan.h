@@ -97,6 +97,16 @@ struct RoutingPlan {
   std::vector<StopRoute> stops;  // stop blocks, block by block, into ands
   std::vector<MixtureRoute> mixtures;
   std::vector<MixturePipes> mixturePipes;
+  // The ANDs of the drawn stops and mixtures regrouped by rank: rank r takes
+  // the terms rankTerms[rankTermStart[r] .. rankTermStart[r + 1]). Stops
+  // change far less often than keys: the lists are rebuilt only on a pass
+  // that finds a drawn flag changed (gateDrawn: the flags of stops then
+  // mixtures as last seen, 2 before the first pass). Sized at preparation,
+  // so that a rebuild allocates nothing either.
+  std::vector<uint8_t> gateDrawn;
+  std::vector<int32_t> rankTermStart;
+  std::vector<int32_t> rankTermFill;
+  std::vector<int32_t> rankTerms;
   // What was left out at load, for the one report of that load.
   int32_t skippedMoves = 0;
   int32_t skippedMixturePipes = 0;

@@ -251,6 +251,10 @@ void prepareRouting(Organ& o) {
   TermTable transposed{plan.transposedTerms, static_cast<int32_t>(plan.coupledTerms.size())};
   prepareMixtures(o, transposed, report);
   plan.termValues.assign(plan.coupledTerms.size() + plan.transposedTerms.size(), kAllReleased);
+  plan.gateDrawn.assign(plan.stops.size() + plan.mixtures.size(), 2);
+  plan.rankTermStart.assign(static_cast<size_t>(plan.ranks) + 1, 0);
+  plan.rankTermFill.assign(static_cast<size_t>(plan.ranks), 0);
+  plan.rankTerms.assign(plan.ands.size(), 0);
   plan.prepared = true;
   if (report.count == 0) return;
   std::string text = "***ERREUR FICHIER TIRASSES" + report.lines;
