@@ -72,9 +72,10 @@ void O_Move_N1_N2(uint64_t& dest, uint64_t src, int firstDestination, int firstS
 }
 
 void routeKeys(Organ& o) {
+  // The plan is made once at load (prepareRouting, the loader's last step):
+  // a pass never prepares, so its cost never jumps on a Sunday morning. A
+  // plan never prepared is empty, and routes nothing.
   RoutingPlan& plan = o.routing;
-  // An organ loaded without its plan (tests, an older loader) gets it now.
-  if (!plan.prepared) prepareRouting(o);
   const int keyboards = plan.keyboards;
 
   // 1. Transposition: key i played sounds key i + transposition.

@@ -12,6 +12,7 @@ void O_Move_N1_N2(uint64_t& dest, uint64_t src, int firstDestination, int firstS
 // runs on; wrong entries are left out and reported in one message box. Called
 // once at the end of organ loading (main thread).
 void prepareRouting(Organ& organ);
+// One pass over the plan prepareRouting made (none: nothing is routed).
 void routeKeys(Organ& organ);
 void resetInputKeys(Organ& organ, bool allPressed);
 // Press handlers of "Tr+" and "Tr-": 1 when the press fell on the button.

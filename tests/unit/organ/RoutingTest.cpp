@@ -198,6 +198,7 @@ TEST(Routing, OrganWithoutRanksOrBlocksIsHarmless) {
   Organ o;
   o.keyboardCount = 12;  // beyond the 8 key slots
   o.clav64in[7] = 0;
+  prepareRouting(o);
   routeKeys(o);
   EXPECT_EQ(o.clav64[7], 0u);
   EXPECT_EQ(o.routing.keyboards, kKeyboardSlots);
