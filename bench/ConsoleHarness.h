@@ -1,0 +1,122 @@
+// The demo console as the latency benches run it: the real main loop, the
+// console's hooks and screen redraw as main wires them, the simulated MIDI
+// devices and parallel port, and either an in-memory display on the real
+// clock or a real SDL window (which needs a display: run under xvfb-run).
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Console.h"
+#include "app/OrganLoading.h"
+#include "gfx/Display.h"
+#include "midi/MidiIo.h"
+#include "organ/MidiReading.h"
+#include "organ/Organ.h"
+#include "organ/OrganMidi.h"
+#include "organ/RelayBus.h"
+#include "platform/Files.h"
+#include "platform/Midi.h"
+#include "platform/Port.h"
+#include "platform/RealTime.h"
+#include "platform/Windows.h"
+#include "support/TestSupport.h"
+
+inline uint64_t steadyNs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// p50, p99 and max of v (in microseconds) as the benchmark's counters.
+inline void reportPercentiles(benchmark::State& state, std::vector<double>& v, const std::string& prefix) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return;
+  state.counters[prefix + "p50_us"] = v[v.size() / 2];
+  state.counters[prefix + "p99_us"] = v[v.size() * 99 / 100];
+  state.counters[prefix + "max_us"] = v.back();
+}
+
+struct BenchConsole {
+  enum class Screen { InMemory, RealWindow };
+
+  std::unique_ptr<HeadlessDisplay> headless;
+  std::unique_ptr<platform::WindowSystem> windows;
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Organ> organ = std::make_unique<Organ>();
+  std::unique_ptr<MidiIo> io = std::make_unique<MidiIo>();
+  bool realTime = false;  // SCHED_FIFO granted
+  bool ready = false;     // false: no display for a real window
+
+  // The demo organ in a scratch folder named after the bench, with a stored
+  // combination file as on a console in use (without one the load's warning
+  // box waits for a click in a real window).
+  BenchConsole(const char* name, Screen screen) {
+    const std::string dir = makeScratchDir(name);
+    std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/demo", dir, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/tests/fuzz/corpus/combination_file/demo_full.ORG",
+                          dir + "/Options.ORG");
+    if (!platform::enterFolder(dir)) std::abort();
+    if (screen == Screen::RealWindow) {
+      installConsoleHooks();
+      windows = std::make_unique<platform::WindowSystem>();
+      if (!windows->startSdl(nullptr)) return;
+      display = std::make_unique<Display>(windows.get());
+      display->screens = 2;
+      display->pixelWidth = 2560;
+      display->pixelHeight = 740;
+      gDisplay = display.get();
+      display->openMainWindow();
+    } else {
+      headless = std::make_unique<HeadlessDisplay>(2, 2560, 740);
+      headless->ws.scripted.realTime = true;
+      headless->ws.scripted.feed = [] { return true; };  // no script: the console runs on
+    }
+    gScreenRedraw = redrawConsoleScreens;
+    // As the console does on the real clock: real-time scheduling for the
+    // loop and the MIDI thread when the system grants it, before the input
+    // opens.
+    realTime = platform::startRealTime().empty();
+    gMidiIo = io.get();
+    io->midi.start(platform::MidiApi::Simulated);
+    gOrgan = organ.get();
+    loadOrgan(*organ, "Options.wri");
+    io->midi.sim.inputs = {organ->midiInputName};
+    io->midi.sim.outputs = {organ->midiOutputName};
+    gPortUnavailable = false;
+    platform::openPort(gPort, platform::PortBackend::Simulated, organ->portBase, nullptr);
+    gPort.recordLimit = 1 << 22;
+    openMidiDevices(*organ);
+    attachMidiOrgan(organ.get());
+    organ->pendingCommands = 0;  // no start-up general cancel and its flash
+    ready = true;
+  }
+  ~BenchConsole() {
+    detachMidiOrgan();
+    io->midi.stop();
+    platform::closePort(gPort);
+    gScreenRedraw = nullptr;
+    gMidiIo = nullptr;
+    gOrgan = nullptr;
+    gDisplay = nullptr;
+  }
+
+  platform::WindowSystem& ws() { return headless ? headless->ws : *windows; }
+  const Display& shown() const { return headless ? *headless->display : *display; }
+  const char* schedulingLabel() const { return realTime ? ", SCHED_FIFO" : ", normal scheduling"; }
+
+  void drawEveryStop() {
+    for (int b = 0; b < organ->blockCount; ++b)
+      for (int i = 0; i < organ->stopBlocks[b].stopCount; ++i) organ->stopBlocks[b].stops[i].stateByte = 1;
+  }
+  void passes(int n) {
+    for (int i = 0; i < n; ++i) mainLoopPass(*organ);
+  }
+};
