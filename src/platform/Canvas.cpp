@@ -75,6 +75,17 @@ const ScaledFont& fontFor(const FontSpec& f) {
   return cache.emplace(key, sf).first->second;
 }
 
+// The font set on cr (inside the caller's cairo_save) and the text measured
+// with it: drawing and measuring place text alike.
+cairo_text_extents_t setFontAndMeasure(cairo_t* cr, const FontSpec& font, const std::string& utf8) {
+  const ScaledFont& sf = fontFor(font);
+  cairo_set_font_face(cr, sf.face);
+  cairo_set_font_matrix(cr, &sf.matrix);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr, utf8.c_str(), &te);
+  return te;
+}
+
 }  // namespace
 
 void Damage::add(int l, int t, int r, int b) {
@@ -199,12 +210,8 @@ void Canvas::text(int x, int y, std::string_view cp1252, const FontSpec& font, R
   if (!cr_ || cp1252.empty()) return;
   std::string utf8 = toUtf8(cp1252);
   cairo_t* cr = C(cr_);
-  const ScaledFont& sf = fontFor(font);
   cairo_save(cr);
-  cairo_set_font_face(cr, sf.face);
-  cairo_set_font_matrix(cr, &sf.matrix);
-  cairo_text_extents_t te;
-  cairo_text_extents(cr, utf8.c_str(), &te);
+  const cairo_text_extents_t te = setFontAndMeasure(cr, font, utf8);
   double dx = 0, dy = 0;
   if (align == TextAlign::Centre) { dx = -te.x_advance / 2; dy = -te.y_advance / 2; }
   if (align == TextAlign::Right) { dx = -te.x_advance; dy = -te.y_advance; }
@@ -225,12 +232,8 @@ int Canvas::textWidth(std::string_view cp1252, const FontSpec& font) const {
   if (!cr_ || cp1252.empty()) return 0;
   std::string utf8 = toUtf8(cp1252);
   cairo_t* cr = C(cr_);
-  const ScaledFont& sf = fontFor(font);
   cairo_save(cr);
-  cairo_set_font_face(cr, sf.face);
-  cairo_set_font_matrix(cr, &sf.matrix);
-  cairo_text_extents_t te;
-  cairo_text_extents(cr, utf8.c_str(), &te);
+  const cairo_text_extents_t te = setFontAndMeasure(cr, font, utf8);
   cairo_restore(cr);
   return static_cast<int>(std::ceil(std::max(te.x_advance, te.x_bearing + te.width)));
 }
