@@ -71,7 +71,7 @@ int hitTest(const Rect& r) {
 
 void showConfirmBox(int x, int y, std::string_view text, int framed) {
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   d.selectFill(kBlue);
   d.selectFont(10);
   d.setTextAlign(0);
@@ -113,7 +113,7 @@ void eraseConfirmBox() {
   if (!gConfirmShown) return;
   gConfirmShown = false;
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   d.selectFill(kBlack);
   d.fillRect(gConfirmBox);
 }

@@ -14,13 +14,25 @@
 #include "platform/Canvas.h"
 #include "platform/Windows.h"
 
-constexpr int kWindowCount = 16;
+// The console's windows, by the number the window system knows each by.
+// Secondary windows are created on first use and then shown or hidden.
+enum WindowId : int {
+  kMainWindow = 0,             // the stop panel, across the screens
+  kVirtualKeyboardWindow = 1,  // the virtual keyboards, played by touch or by typing
+  kKeypadWindow = 2,           // "NUM COMB": the keypad that calls a combination by its number
+  kNameKeyboardWindow = 3,     // "NOM COMBINAISON": the keyboard that edits a combination's name
+  kMonitorWindow = 4,          // "INPUT MONITOR": the last MIDI message received, one line
+  kRanksWindow = 5,            // "REGISTRES REELS": each output rank's pipes, as sent to the relays
+  kPlayerWindow = 7,           // "MIDI PLAYER": the MIDI file player's staff, dots and speed slider
+  kDeviceListWindow = 8,       // "MIDI DEVICES IN OUT": every MIDI device, to pick the ones to open
+};
+constexpr int kWindowCount = 16;  // room for window numbers 0..15
 
 // Bits of the redraw requests (Display::redrawRequest, Display::panelRedraw).
 // Any non-zero redrawRequest draws the active screen once.
 enum RedrawBits : int {
   kRedrawScreen = 1,                                    // panelRedraw: the whole stop panel
-  kRedrawClearFirst = 2,                                // window 0 is cleared first
+  kRedrawClearFirst = 2,                                // the main window is cleared first
   kRedrawFull = kRedrawScreen | kRedrawClearFirst,
   kRedrawMonitor = 8,                                   // the input monitor was just opened
 };
@@ -45,8 +57,8 @@ struct Display {
   platform::Canvas* dc[kWindowCount] = {};        // set at the window's first paint
   void* instance = nullptr;
   BitmapImage arrowLeft, arrowRight, arrowUp;
-  int currentWindow = 0;
-  int eventWindow = 0;
+  WindowId currentWindow = kMainWindow;   // the window drawing goes to
+  WindowId eventWindow = kMainWindow;     // the window of the last event
   ByteRing keyBuffer{256};
   uint8_t timerExpired = 0;
   int lastKeyDown = 0;
@@ -60,7 +72,8 @@ struct Display {
   // each is handed to the main loop in turn (takeHeldPress) rather than
   // recorded over the press being handled.
   struct HeldPress {
-    int window = 0, x = 0, y = 0;  // logical units
+    WindowId window = kMainWindow;
+    int x = 0, y = 0;  // logical units
   };
   static constexpr int kHeldPresses = 16;
   HeldPress heldPresses[kHeldPresses];
@@ -130,8 +143,8 @@ struct Display {
   void moveTo(int x, int y);
   void lineTo(int x, int y);
   void ellipse(int cx, int cy, int rx, int ry);
-  void clearWindow(int n);
-  void clearMain() { clearWindow(0); }
+  void clearWindow(WindowId n);
+  void clearMain() { clearWindow(kMainWindow); }
   void drawStaff(int x, int y);
   static void offsetRect(Rect& r, int dx, int dy);
   static void placeRect(Rect& r, int x, int y);
@@ -141,8 +154,8 @@ struct Display {
   void waitForLeftDown();
 
   // Windows, message pump and timers.
-  void openWindow(int n, std::string_view title, int x, int y, int width, int height, int colour);
-  void showWindow(int n, platform::ShowMode mode);
+  void openWindow(WindowId n, std::string_view title, int x, int y, int width, int height, int colour);
+  void showWindow(WindowId n, platform::ShowMode mode);
   bool pumpMessage(bool blocking);
   void dispatch(const platform::Event& e);
   void delay(int ms);
@@ -176,9 +189,9 @@ struct WindowHooks {
   // The organist closed the main window: run before the process ends.
   void (*mainWindowClosed)() = nullptr;
   // Secondary window n was closed (it is hidden already).
-  void (*windowClosed)(int n) = nullptr;
+  void (*windowClosed)(WindowId n) = nullptr;
   // The pointer moved in window n (leftDown tells whether it drags).
-  void (*pointerMoved)(int n) = nullptr;
+  void (*pointerMoved)(WindowId n) = nullptr;
   // The wheel turned over the main or the virtual keyboards' window.
   void (*wheelTurned)() = nullptr;
   // A modal chooser used that turn itself: the console must not see it.

@@ -311,7 +311,7 @@ void FileChooser::scroll(int pages) {
 
 void FileChooser::draw() {
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   d.selectFill(kDarkSlateGrey);
   d.fillRect(0, 0, kScreenRight, kScreenBottom);
   d.selectFill(kLightSeaGreen);

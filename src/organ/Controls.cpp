@@ -44,7 +44,7 @@ void touchTacet(Organ& o) {
 
 void tacetFlash(Organ& o) {
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   drawImage(o.tacetOnImage);
   d.flash(kTacetFlashMs);
   drawImage(o.tacetOffImage);

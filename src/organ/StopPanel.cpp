@@ -200,7 +200,7 @@ void touchRenvoi(Organ& o) {
 }
 
 void cancelAllStopsRemote(Organ& o) {
-  gDisplay->currentWindow = 0;
+  gDisplay->currentWindow = kMainWindow;
   flashButton(o.renvoiButton, kRemoteRenvoiFlashMs);
   clearAllStops(o);
   sendControlChange(kGeneralCancelValue, kGeneralCancelController, kCommandChannel);

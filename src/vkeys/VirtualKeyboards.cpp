@@ -15,7 +15,6 @@ VirtualKeys gVirtualKeys;
 
 namespace {
 
-constexpr int kWindow = 1;
 constexpr int kKeys = 64;
 constexpr int kNoteOffset = 36;  // key 0 is MIDI note 36, the organ's low C
 constexpr int kVelocity = 100;
@@ -326,19 +325,20 @@ void openVirtualKeyboardWindow(Organ& o, std::string_view title, int width, int 
   // A window's top is divided by the screen count on its way to pixels:
   // lift it so that its bottom stays on the screen.
   const int y = std::clamp((d.logicalHeight - h) * d.screens, 0, kWindowY);
-  d.openWindow(kWindow, title, kWindowX, y, width, h, kGreen);
-  if (!d.window[kWindow]) return;
+  d.openWindow(kVirtualKeyboardWindow, title, kWindowX, y, width, h, kGreen);
+  if (!d.window[kVirtualKeyboardWindow]) return;
   // A window first opened for a smaller organ keeps its place but grows to
   // this organ's keyboards.
-  platform::Canvas& surface = d.ws->surface(kWindow);
+  platform::Canvas& surface = d.ws->surface(kVirtualKeyboardWindow);
   const int pw = width * d.pixelWidth / d.logicalWidth;
   const int ph = h * d.pixelHeight / d.logicalHeight;
   if (surface.width() < pw || surface.height() < ph)
-    d.ws->setSurfaceSize(kWindow, std::max(surface.width(), pw), std::max(surface.height(), ph));
+    d.ws->setSurfaceSize(kVirtualKeyboardWindow, std::max(surface.width(), pw),
+                         std::max(surface.height(), ph));
   // What another organ drew here goes; every keyboard is drawn afresh at the
   // next redraw.
-  const int current = d.currentWindow;
-  d.currentWindow = kWindow;
+  const WindowId current = d.currentWindow;
+  d.currentWindow = kVirtualKeyboardWindow;
   d.selectFill(kGreen);
   d.fillRect(0, 0, d.logicalWidth * d.screens, d.logicalHeight);
   d.currentWindow = current;

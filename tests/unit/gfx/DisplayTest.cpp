@@ -78,8 +78,8 @@ TEST(Display, FrameClearAndLines) {
   EXPECT_EQ(h.main().pixel(25, 100), rgb(kColourTable[kGreen]));
   // clearWindow blackens the whole window whatever is current, keeping the fill colour.
   d.selectFill(kYellow);
-  d.currentWindow = 3;
-  d.clearWindow(0);
+  d.currentWindow = kNameKeyboardWindow;
+  d.clearWindow(kMainWindow);
   EXPECT_EQ(h.main().pixel(10, 10), 0u);
   EXPECT_EQ(h.main().pixel(25, 100), 0u);
   EXPECT_EQ(d.fillColour, kYellow);
