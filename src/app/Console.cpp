@@ -30,11 +30,6 @@
 namespace {
 
 constexpr int kStartPathSize = 256;
-constexpr int kKeyEsc = 27;
-constexpr int kKeyV = 86;
-constexpr int kKeyD = 68;
-constexpr int kKeyS = 83;
-constexpr int kKeyF = 70;
 constexpr int kRemoteGeneralCancel = 2;
 
 char gStartPath[kStartPathSize] = "Options.wri";

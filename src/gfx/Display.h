@@ -28,6 +28,31 @@ enum WindowId : int {
 };
 constexpr int kWindowCount = 16;  // room for window numbers 0..15
 
+// Codes of the typed keys the console answers to, as its key buffer holds
+// them. A key press gives its virtual-key code (letters in upper case), a
+// typed character its Windows-1252 byte, and both land in the one buffer:
+// some codes mean a key and a character at once.
+enum KeyCode : int {
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyEsc = 27,            // the console: save the combinations and end
+  kKeySpace = 32,          // the bar's press is not buffered, only its character
+  kKeyExclamation = '!',   // virtual keyboards: to the next keyboard
+  kKeyQuote = '"',         // virtual keyboards: to the previous keyboard
+  kKeyArrowUp = 38,        // also the character '&'
+  kKeyArrowDown = 40,      // also the character '('
+  kKeyPlus = '+',          // virtual keyboards: the cursor note up, as the up arrow
+  kKeyMinus = '-',         // virtual keyboards: the cursor note down, as the down arrow
+  kKeyDelete = 46,         // also the character '.'
+  kKeyOne = '1',           // virtual keyboards: the cursor moves by one key
+  kKeyTwo = '2',           // virtual keyboards: the cursor moves by two keys
+  kKeyD = 'D',             // the console: the output ranks window on or off
+  kKeyF = 'F',             // the console: virtual keyboard mode 2 on or off
+  kKeyS = 'S',             // the console: back to the standard stop panel
+  kKeyV = 'V',             // the console: the virtual keyboards window on or off
+};
+
 // Bits of the redraw requests (Display::redrawRequest, Display::panelRedraw).
 // Any non-zero redrawRequest draws the active screen once.
 enum RedrawBits : int {

@@ -15,7 +15,6 @@ using platform::ShowMode;
 
 namespace {
 
-constexpr int kSpaceKey = 32;
 constexpr WindowId kWheelWindowGroup[] = {kMainWindow, kVirtualKeyboardWindow};
 
 bool recordsLeftPresses(WindowId n) {
@@ -150,7 +149,7 @@ void Display::dispatch(const Event& e) {
   switch (e.type) {
     case EventType::KeyDown:
       lastKeyDown = e.value;
-      if (e.value != kSpaceKey) keyBuffer.put(static_cast<uint8_t>(e.value));
+      if (e.value != kKeySpace) keyBuffer.put(static_cast<uint8_t>(e.value));
       break;
     case EventType::Char:
       keyBuffer.put(static_cast<uint8_t>(e.value));

@@ -258,7 +258,7 @@ void typedVirtualKey(Organ& o, int ch) {
   if (o.touchedKeyboard < 0 || o.touchedKeyboard >= n) o.touchedKeyboard = 0;
   VirtualKeys& v = gVirtualKeys;
   switch (ch) {
-    case ' ':
+    case kKeySpace:
       if (v.holdToggle == 0) {
         v.holdToggle = 1;
         release(o);
@@ -279,16 +279,16 @@ void typedVirtualKey(Organ& o, int ch) {
       v.holdToggle = 0;
       press(o);
       break;
-    case '+':
-    case '&':
+    case kKeyPlus:
+    case kKeyArrowUp:
       v.holdToggle = 0;
       release(o);
       sendNoteOff(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
       if (v.cursorNote < kKeys - 1) v.cursorNote += v.noteStep;
       press(o);
       break;
-    case '-':
-    case '(':
+    case kKeyMinus:
+    case kKeyArrowDown:
       v.holdToggle = 0;
       if (v.cursorNote < v.noteStep) break;
       release(o);
@@ -296,19 +296,19 @@ void typedVirtualKey(Organ& o, int ch) {
       v.cursorNote -= v.noteStep;
       press(o);
       break;
-    case '1':
+    case kKeyOne:
       v.noteStep = 1;
       break;
-    case '2':
+    case kKeyTwo:
       v.noteStep = 2;
       break;
-    case '!':
+    case kKeyExclamation:
       if (o.touchedKeyboard >= n - 1) break;
       releaseBeforeMoving(o);
       ++o.touchedKeyboard;
       press(o);
       break;
-    case '"':
+    case kKeyQuote:
       releaseBeforeMoving(o);
       if (o.touchedKeyboard > 0) --o.touchedKeyboard;
       press(o);
