@@ -71,7 +71,8 @@ void movedIn(WindowId n) {
       o->activeScreen = kScreenVirtualKeyboards;
       break;
     case kNameKeyboardWindow:
-      if (gDisplay->leftDown == 1) o->activeScreen = o->activeScreen | kScreenNameKeyboardDragged;
+      if (gDisplay->leftDown == 1)
+        o->activeScreen = static_cast<ActiveScreen>(o->activeScreen | kScreenNameKeyboardDragged);
       break;
     case kRanksWindow: case kPlayerWindow:
       o->activeScreen = kScreenRanks;

@@ -11,9 +11,6 @@
 #include "organ/Organ.h"
 
 constexpr int kTrackCountButtons = 16;
-// What the redraw shows while the player runs, and on the recorder screen.
-constexpr uint8_t kScreenPlayer = 6;
-constexpr uint8_t kScreenRecorder = 7;
 // playMidiFiles results.
 constexpr int kPlayerStopped = -1;
 constexpr int kPlayerCancelled = 0;

@@ -41,15 +41,19 @@ constexpr int kDeviceButtons = 16;
 constexpr int kMenuButtons = 10;
 constexpr uint64_t kAllReleased = ~uint64_t{0};  // key masks are active-low
 
-// What a redraw shows (Organ::activeScreen).
-enum ActiveScreen : int {
+// What a redraw shows (Organ::activeScreen). One byte, so that the MIDI
+// thread's store and the main loop's load stay single lock-free accesses.
+enum ActiveScreen : uint8_t {
   kScreenPanel = 1,
   kScreenRanks = 2,
   kScreenKeypad = 3,
   kScreenNameKeyboard = 4,
   kScreenVirtualKeyboards = 5,
+  kScreenPlayer = 6,                // a MIDI file plays: the player draws its own window
+  kScreenRecorder = 7,              // the recorder screen, drawn by the recorder itself
   kScreenNameKeyboardDragged = 32,  // or-ed in while a finger drags on the name keyboard
 };
+static_assert(std::atomic<ActiveScreen>::is_always_lock_free);
 
 // outputFlags bits (OUTPUTDB25).
 enum OutputFlag : uint8_t {
@@ -258,7 +262,7 @@ struct Organ {
   uint8_t menuOpen = 0;
   std::atomic<int32_t> transposition{0};
   int32_t transpositionMax = 20;
-  std::atomic<uint8_t> activeScreen{1};
+  std::atomic<ActiveScreen> activeScreen{kScreenPanel};
   int32_t portBase = 0, dataPort = 0, controlPort = 0, statusPort = 0;
   int32_t hallPortBase = 0, hallDataPort = 0, hallControlPort = 0, hallStatusPort = 0;
   int32_t stopGapX = 5;

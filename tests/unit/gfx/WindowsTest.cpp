@@ -90,7 +90,7 @@ TEST_F(WindowsFixture, WheelMovesAndCloses) {
   EXPECT_EQ(h.ws.canvas[8].width(), 1600);
   EXPECT_EQ(h.ws.canvas[8].height(), 231);
   organ.panelActive = 0;
-  organ.activeScreen = 4;
+  organ.activeScreen = kScreenNameKeyboard;
   send(EventType::Close, 8);
   EXPECT_EQ(d.eventWindow, 0);
   EXPECT_EQ(organ.panelActive, 1);
