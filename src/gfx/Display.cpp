@@ -118,8 +118,9 @@ void Display::frameRect(const Rect& r) {
                kColourTable[fillColour]);
 }
 
-void Display::polygon(int n, const int* xy) {
+void Display::polygon(std::span<const int> xy) {
   platform::Canvas* c = target();
+  int n = static_cast<int>(xy.size() / 2);
   if (!c || n < 2) return;
   if (n > kMaxPolyPoints) n = kMaxPolyPoints;
   platform::Point pts[kMaxPolyPoints];
@@ -128,8 +129,9 @@ void Display::polygon(int n, const int* xy) {
   c->polygon(pts, n, kColourTable[fillColour], kColourTable[s.pen]);
 }
 
-void Display::polyline(int n, const int* xy) {
+void Display::polyline(std::span<const int> xy) {
   platform::Canvas* c = target();
+  int n = static_cast<int>(xy.size() / 2);
   if (!c || n < 2) return;
   if (n > kMaxPolyPoints) n = kMaxPolyPoints;
   platform::Point pts[kMaxPolyPoints];

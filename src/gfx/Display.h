@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -163,8 +164,9 @@ struct Display {
   void fillRect(const Rect& r);
   void fillRect(int left, int top, int right, int bottom);
   void frameRect(const Rect& r);
-  void polygon(int n, const int* xy);
-  void polyline(int n, const int* xy);
+  // Points as x, y pairs in turn; beyond kMaxPolyPoints they are left out.
+  void polygon(std::span<const int> xy);
+  void polyline(std::span<const int> xy);
   void moveTo(int x, int y);
   void lineTo(int x, int y);
   void ellipse(int cx, int cy, int rx, int ry);

@@ -170,7 +170,7 @@ void drawFolderGlyph(int left, int top) {
   d.selectFill(kYellow);
   d.selectPen(kBlack);
   const int tab[] = {left, top + 8, left + 8, top + 8, left + 10, top + 11, left, top + 11};
-  d.polygon(4, tab);
+  d.polygon(tab);
   d.fillRect(left, top + 11, left + 22, top + 27);
 }
 

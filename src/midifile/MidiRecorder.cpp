@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 
 #include "gfx/Display.h"
 #include "midifile/MidiPlayer.h"
@@ -41,10 +42,10 @@ void box(const Rect& r, int colour) {
   gDisplay->fillRect(r);
 }
 
-void triangle(const int* xy, int colour) {
+void triangle(std::span<const int, 8> xy, int colour) {
   gDisplay->selectFill(colour);
   gDisplay->selectPen(colour);
-  gDisplay->polygon(4, xy);
+  gDisplay->polygon(xy);
 }
 
 void setUp(Button& b, const char* label, Rect area, int font, int offColour) {

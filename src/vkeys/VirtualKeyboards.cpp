@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "gfx/Button.h"
 #include "gfx/Display.h"
@@ -185,9 +186,10 @@ void drawKey(int x0, int y0, int key, int colour) {
     xy[2 * i + 1] = y0 + shape.points[i][1] * kKeyHeightUnit;
   }
   d.selectFill(colour);
-  d.polygon(shape.count, xy);
+  const std::span<const int> outline = std::span<const int>(xy).first(2 * shape.count);
+  d.polygon(outline);
   d.selectPen(kOutlinePen);
-  d.polyline(shape.count, xy);
+  d.polyline(outline);
   // The key number stands on the keyboard's top edge, above the key.
   char number[8];
   std::snprintf(number, sizeof number, "%2d", key + 1);

@@ -93,7 +93,7 @@ TEST(Display, PolygonAndEllipseAreFilledAndOutlined) {
   d.selectFill(kBlue);
   d.selectPen(kWhite);
   const int tri[] = {100, 100, 200, 100, 150, 200};
-  d.polygon(3, tri);
+  d.polygon(tri);
   EXPECT_EQ(h.main().pixel(150, 130), rgb(kColourTable[kBlue]));
   EXPECT_EQ(h.main().pixel(150, 100), rgb(kColourTable[kWhite]));
   d.ellipse(400, 300, 50, 30);
