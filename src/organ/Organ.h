@@ -199,10 +199,9 @@ struct OrganMidiShared {
   std::atomic<uint8_t> inputMonitorActive{0};
 };
 
-// The organ file's settings: read at load, then only read.
+// The organ file and what it sets, read at load.
 struct OrganConfig {
   char organFilePath[256] = {};
-  char combinationFilePath[512] = {};
   int32_t rankCount = 64;
   int32_t stopCountBeforeLastBlock = 0;
   int32_t combinationCapacity = kCombinationCount;
@@ -226,6 +225,7 @@ struct OrganConfig {
 
 // The combination memory, its names and its file.
 struct OrganCombinations {
+  char combinationFilePath[512] = {};
   char combinationNames[kCombinationCount][kCombinationNameSize] = {};
   // [combination][block][stop]: offsets into one table, sized at load.
   std::unique_ptr<uint8_t[]> combinationMemory;
