@@ -11,7 +11,6 @@ namespace {
 using platform::Event;
 using platform::EventType;
 
-constexpr int kKeyV = 86;
 // Key 4 (E, MIDI note 40) of keyboard 0, below the black keys: keyboard 0 of
 // the demo's four lies at (60, 111); slot 2 starts 18 units in.
 constexpr int kTouchX = 60 + 18 + 4;

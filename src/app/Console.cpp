@@ -30,11 +30,6 @@
 namespace {
 
 constexpr int kStartPathSize = 256;
-constexpr int kKeyEsc = 27;
-constexpr int kKeyV = 86;
-constexpr int kKeyD = 68;
-constexpr int kKeyS = 83;
-constexpr int kKeyF = 70;
 constexpr int kRemoteGeneralCancel = 2;
 
 char gStartPath[kStartPathSize] = "Options.wri";
@@ -45,20 +40,20 @@ void saveOnClose() {
 
 
 // Back to the stop panel after a secondary window was closed.
-void closedWindow(int n) {
+void closedWindow(WindowId n) {
   Organ* o = gOrgan;
   if (!o) return;
   switch (n) {
-    case 1:
+    case kVirtualKeyboardWindow:
       o->virtualKeyboardMode = 0;
       break;
-    case 3:
+    case kNameKeyboardWindow:
       o->nameEntryActive = 0;
       break;
-    case 4:
+    case kMonitorWindow:
       o->inputMonitorActive = 0;
       break;
-    case 2: case 5: case 7: case 8:
+    case kKeypadWindow: case kRanksWindow: case kPlayerWindow: case kDeviceListWindow:
       break;
     default:
       return;
@@ -68,17 +63,18 @@ void closedWindow(int n) {
   o->numberEntryActive = 0;
 }
 
-void movedIn(int n) {
+void movedIn(WindowId n) {
   Organ* o = gOrgan;
   if (!o) return;
   switch (n) {
-    case 1:
+    case kVirtualKeyboardWindow:
       o->activeScreen = kScreenVirtualKeyboards;
       break;
-    case 3:
-      if (gDisplay->leftDown == 1) o->activeScreen = o->activeScreen | kScreenNameKeyboardDragged;
+    case kNameKeyboardWindow:
+      if (gDisplay->leftDown == 1)
+        o->activeScreen = static_cast<ActiveScreen>(o->activeScreen | kScreenNameKeyboardDragged);
       break;
-    case 5: case 7:
+    case kRanksWindow: case kPlayerWindow:
       o->activeScreen = kScreenRanks;
       break;
     default:
@@ -104,20 +100,20 @@ int pointerDispatch(Organ& o) {
   Display& d = *gDisplay;
   touchDeviceLists(o);
   switch (d.eventWindow) {
-    case 0: {
+    case kMainWindow: {
       int r = mainWindowPress(o);
       if (r == kCycleEnd || r == kCycleRestart) return r;
       break;
     }
-    case 2:
+    case kKeypadWindow:
       if (o.numberEntryActive == 1) numberKeypadPress(o);
       break;
-    case 3:
+    case kNameKeyboardWindow:
       if (o.nameEntryActive == 1) nameKeyboardPress(o);
       break;
-    case 1:
+    case kVirtualKeyboardWindow:
       if (o.virtualKeyboardMode == 1) {
-        d.currentWindow = 1;
+        d.currentWindow = kVirtualKeyboardWindow;
         touchVirtualKeyboards(o);
       }
       break;
@@ -171,8 +167,8 @@ void recorderSoundingSteps(Organ& o) {
 // Presses and typed keys that play the virtual keyboards.
 void recorderOtherPress(Organ& o) {
   Display& d = *gDisplay;
-  if (d.eventWindow != 1 || o.virtualKeyboardMode != 1) return;
-  d.currentWindow = 1;
+  if (d.eventWindow != kVirtualKeyboardWindow || o.virtualKeyboardMode != 1) return;
+  d.currentWindow = kVirtualKeyboardWindow;
   touchVirtualKeyboards(o);
 }
 
@@ -181,7 +177,7 @@ void recorderTypedKeys(Organ& o) {
   if (!d.keyAvailable()) return;
   const int key = d.readKey();
   if (o.virtualKeyboardMode != 1) return;
-  d.currentWindow = 1;
+  d.currentWindow = kVirtualKeyboardWindow;
   typedVirtualKey(o, key);
 }
 
@@ -193,7 +189,7 @@ void redrawConsoleScreens() {
 
 void setConsoleTitle(Organ& o) {
   std::string title = W("Console d'orgue ") + o.organFilePath + " " + o.combinationFilePath;
-  gDisplay->ws->setTitle(0, title);
+  gDisplay->ws->setTitle(kMainWindow, title);
 }
 
 int keyboardCommandStep(Organ& o) {
@@ -209,18 +205,18 @@ int keyboardCommandStep(Organ& o) {
       uint8_t m = o.virtualKeyboardMode;
       o.virtualKeyboardMode = static_cast<uint8_t>(1 - m);
       if (m == 0) {
-        d.currentWindow = 1;
+        d.currentWindow = kVirtualKeyboardWindow;
         openVirtualKeyboardWindow(o, "CLAVIERS VIRTUELS", 450, 37 * o.keyboardCount + 87);
         o.activeScreen = kScreenVirtualKeyboards;
-        d.showWindow(0, platform::ShowMode::Maximised);
-        d.showWindow(1, platform::ShowMode::Normal);
+        d.showWindow(kMainWindow, platform::ShowMode::Maximised);
+        d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Normal);
         d.redrawRequest = kRedrawScreen;
       } else {
-        d.currentWindow = 0;
+        d.currentWindow = kMainWindow;
         o.activeScreen = kScreenPanel;
         o.panelActive = 1;
         d.redrawRequest = kRedrawFull;
-        d.showWindow(1, platform::ShowMode::Hidden);
+        d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
       }
       break;
     }
@@ -228,14 +224,14 @@ int keyboardCommandStep(Organ& o) {
       uint8_t r = o.ranksWindowShown;
       o.ranksWindowShown = static_cast<uint8_t>(1 - r);
       if (r == 0) {
-        d.openWindow(5, "REGISTRES REELS", 0, 100, 640, 200, kDarkSlateGrey);
-        d.showWindow(0, platform::ShowMode::Maximised);
-        d.showWindow(5, platform::ShowMode::Normal);
+        d.openWindow(kRanksWindow, "REGISTRES REELS", 0, 100, 640, 200, kDarkSlateGrey);
+        d.showWindow(kMainWindow, platform::ShowMode::Maximised);
+        d.showWindow(kRanksWindow, platform::ShowMode::Normal);
         o.activeScreen = kScreenRanks;
-        d.currentWindow = 0;
+        d.currentWindow = kMainWindow;
       } else {
-        d.showWindow(0, platform::ShowMode::Maximised);
-        d.showWindow(5, platform::ShowMode::Hidden);
+        d.showWindow(kMainWindow, platform::ShowMode::Maximised);
+        d.showWindow(kRanksWindow, platform::ShowMode::Hidden);
         o.activeScreen = kScreenPanel;
       }
       d.redrawRequest = kRedrawScreen;
@@ -258,7 +254,7 @@ int keyboardCommandStep(Organ& o) {
       break;
   }
   if (o.virtualKeyboardMode == 1) {
-    d.currentWindow = 1;
+    d.currentWindow = kVirtualKeyboardWindow;
     typedVirtualKey(o, d.lastKeyDown);
   }
   return 1;
@@ -304,7 +300,7 @@ int mainLoopPass(Organ& o) {
     if (!gPortUnavailable) sendRelayOutputs(o);
   }
   if (o.ranksWindowShown == 1) {
-    d.currentWindow = 5;
+    d.currentWindow = kRanksWindow;
     drawOutputRanks(o);
   }
   d.refresh();

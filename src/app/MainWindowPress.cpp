@@ -29,7 +29,7 @@ int mainWindowPress(Organ& o) {
   }
   touchKeyboardModeButton(o);
   if (o.panelActive == 1) {
-    d.currentWindow = 0;
+    d.currentWindow = kMainWindow;
     touchExpression(o);
     touchStops(o);
     touchPistons(o);
@@ -53,7 +53,7 @@ int mainWindowPress(Organ& o) {
   }
   // These belong to the main window whatever it shows, and draw there even
   // when an entry window took the drawing target.
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   touchVolumeSlider(o);
   touchProgramUp(o);
   touchProgramDown(o);

@@ -50,10 +50,6 @@ constexpr char kOrganFilter[] = "Combinaisons:(*.wri;*.WRI)\0*.wri;*.WRI\0";
 constexpr char kCombinationFilter[] = "Combinaisons:(*.org;*.ORG)\0*.org;*.ORG\0";
 constexpr char kOrgExtension[] = ".ORG";
 
-constexpr int kVirtualKeyboardWindow = 1;
-constexpr int kKeypadWindow = 2;
-constexpr int kRanksWindow = 5;
-
 constexpr int kFarewellFont = 3;
 constexpr int kFarewellPauseMs = 200;
 constexpr int kPlayerStartMs = 10;
@@ -69,7 +65,7 @@ std::string fileNameOf(const char* path) {
 
 void fold(Organ& o) {
   o.menuOpen = 0;
-  gDisplay->currentWindow = 0;
+  gDisplay->currentWindow = kMainWindow;
   gDisplay->redrawRequest = kRedrawFull;
 }
 
@@ -153,7 +149,7 @@ int readMidiFile(Organ& o) {
 int recordMidiFile(Organ& o) {
   Display& d = *gDisplay;
   midiRecorder().run(o);
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   d.clearMain();
   d.panelRedraw = 1;
   o.activeScreen = kScreenPanel;
@@ -186,7 +182,7 @@ int menuHandler(Organ& o) {
   if (count == 0) return kNotHandled;
   if (o.menuOpen == 0 && hitTest(o.menuButtons[kMenu].area)) {
     o.menuOpen = 1;
-    d.currentWindow = 0;
+    d.currentWindow = kMainWindow;
     for (int i = 0; i < count; ++i) drawButton(o.menuButtons[i]);
     return kHandled;
   }
@@ -249,19 +245,19 @@ void touchKeyboardModeButton(Organ& o) {
     d.currentWindow = kVirtualKeyboardWindow;
     o.panelActive = 0;
     d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Normal);
-    d.currentWindow = 0;
+    d.currentWindow = kMainWindow;
     o.keyboardModeButton.setLabel("Clavier Virtuel");
     drawButton(o.keyboardModeButton);
     o.activeScreen = kScreenVirtualKeyboards;
     d.currentWindow = kVirtualKeyboardWindow;
     d.redrawRequest = kRedrawScreen;
   } else {
-    d.currentWindow = 0;
+    d.currentWindow = kMainWindow;
     o.panelActive = 1;
     o.keyboardModeButton.setLabel(W("Clavier Réel"));
     drawButton(o.keyboardModeButton);
     d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
-    d.showWindow(0, platform::ShowMode::Maximised);
+    d.showWindow(kMainWindow, platform::ShowMode::Maximised);
     d.redrawRequest = kRedrawScreen;
     o.activeScreen = kScreenPanel;
   }
@@ -272,7 +268,7 @@ void showFarewellScreen(Organ&) {
   d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
   d.showWindow(kKeypadWindow, platform::ShowMode::Hidden);
   d.showWindow(kRanksWindow, platform::ShowMode::Hidden);
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   d.clearMain();
   d.setTextColour(kYellow);
   d.selectFont(kFarewellFont);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "codegen/ControllerSource.h"
 #include "config/ConfigReader.h"
@@ -57,10 +58,10 @@ void labelButton(Button& b, const Rect& area, const char* label, int align) {
 
 // A column of buttons from the first one's area down, each as high as the
 // first (an 8-bit height), all with font 10, left-aligned, without label.
-void layoutColumn(Button* buttons, int count, const Rect& first) {
+void layoutColumn(std::span<Button> buttons, const Rect& first) {
   const int height = static_cast<uint8_t>(first.bottom - first.top);
   Rect a = first;
-  for (int i = 0; i < count; ++i) {
+  for (size_t i = 0; i < buttons.size(); ++i) {
     if (i > 0) {
       a.top = a.bottom;
       a.bottom = a.top + height;
@@ -189,10 +190,10 @@ void loadOrgan(Organ& o, const char* path) {
       std::string_view(o.combinationNameText, strnlen(o.combinationNameText, kCombinationNameSize)));
 
   const int menuCount = std::min<int>(o.menuButtonCount, kMenuButtons);
-  layoutColumn(o.menuButtons, menuCount, o.menuRect);
+  layoutColumn(std::span(o.menuButtons).first(menuCount), o.menuRect);
   for (int i = 0; i < menuCount; ++i) o.menuButtons[i].setLabel(kMenuLabels[i]);
-  layoutColumn(o.midiInputButtons, kDeviceButtons, Rect{0, 100, 0, 20});
-  layoutColumn(o.midiOutputButtons, kDeviceButtons, Rect{100, 200, 0, 20});
+  layoutColumn(o.midiInputButtons, Rect{0, 100, 0, 20});
+  layoutColumn(o.midiOutputButtons, Rect{100, 200, 0, 20});
   // Moves and mixtures resolved once for the routing pass.
   prepareRouting(o);
 }

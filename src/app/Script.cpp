@@ -50,7 +50,9 @@ int pixelY(int y) {
 // The character message a key-down brings with it, or 0.
 int characterOf(int vk) {
   if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 'a';
-  if ((vk >= '0' && vk <= '9') || vk == 32 || vk == 13 || vk == 27 || vk == 8 || vk == 9) return vk;
+  if ((vk >= '0' && vk <= '9') || vk == kKeySpace || vk == kKeyEnter || vk == kKeyEsc ||
+      vk == kKeyBackspace || vk == kKeyTab)
+    return vk;
   return 0;
 }
 

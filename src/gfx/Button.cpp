@@ -33,15 +33,15 @@ void drawButtonBody(const Button& b) {
   // Light on the top and right edges, dark on the bottom and left: a raised key.
   d.selectFill(kLightGrey);
   const int top[] = {l + 4, t + 4, r - 4, t + 4, r, t, l, t};
-  d.polygon(4, top);
+  d.polygon(top);
   d.selectPen(kBlack);
   const int right[] = {r - 4, t + 4, r - 4, bt - 4, r, bt, r, t};
-  d.polygon(4, right);
+  d.polygon(right);
   d.selectFill(kDarkSlateGrey);
   const int bottom[] = {l + 4, bt - 4, r - 4, bt - 4, r, bt, l, bt};
-  d.polygon(4, bottom);
+  d.polygon(bottom);
   const int left[] = {l + 4, t + 4, l + 4, bt - 4, l, bt, l, t};
-  d.polygon(4, left);
+  d.polygon(left);
 }
 
 void drawButton(Button& b) {
@@ -71,7 +71,7 @@ int hitTest(const Rect& r) {
 
 void showConfirmBox(int x, int y, std::string_view text, int framed) {
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   d.selectFill(kBlue);
   d.selectFont(10);
   d.setTextAlign(0);
@@ -113,7 +113,7 @@ void eraseConfirmBox() {
   if (!gConfirmShown) return;
   gConfirmShown = false;
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   d.selectFill(kBlack);
   d.fillRect(gConfirmBox);
 }

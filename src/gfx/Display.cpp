@@ -54,7 +54,7 @@ platform::Canvas* Display::target() const {
   platform::Canvas* c = dc[currentWindow];
   // The main window's surface follows the screen settings, which the organ
   // file may change after the window exists.
-  if (currentWindow == 0 && c) ws->setSurfaceSize(0, pixelWidth, pixelHeight);
+  if (currentWindow == kMainWindow && c) ws->setSurfaceSize(kMainWindow, pixelWidth, pixelHeight);
   return c && c->valid() ? c : nullptr;
 }
 
@@ -95,7 +95,7 @@ void Display::drawText(int x, int y, std::string_view text) {
 int Display::textWidth(std::string_view text) const {
   const size_t len = text.find('\0');
   if (len != std::string_view::npos) text = text.substr(0, len);
-  const int px = ws->canvas[0].textWidth(text, kFontTable[sel[currentWindow & 15].font]);
+  const int px = ws->canvas[kMainWindow].textWidth(text, kFontTable[sel[currentWindow & 15].font]);
   const int per = logicalWidth * screens;
   return (px * per + pixelWidth - 1) / pixelWidth;
 }
@@ -118,8 +118,9 @@ void Display::frameRect(const Rect& r) {
                kColourTable[fillColour]);
 }
 
-void Display::polygon(int n, const int* xy) {
+void Display::polygon(std::span<const int> xy) {
   platform::Canvas* c = target();
+  int n = static_cast<int>(xy.size() / 2);
   if (!c || n < 2) return;
   if (n > kMaxPolyPoints) n = kMaxPolyPoints;
   platform::Point pts[kMaxPolyPoints];
@@ -128,8 +129,9 @@ void Display::polygon(int n, const int* xy) {
   c->polygon(pts, n, kColourTable[fillColour], kColourTable[s.pen]);
 }
 
-void Display::polyline(int n, const int* xy) {
+void Display::polyline(std::span<const int> xy) {
   platform::Canvas* c = target();
+  int n = static_cast<int>(xy.size() / 2);
   if (!c || n < 2) return;
   if (n > kMaxPolyPoints) n = kMaxPolyPoints;
   platform::Point pts[kMaxPolyPoints];
@@ -158,9 +160,9 @@ void Display::ellipse(int cx, int cy, int rx, int ry) {
              kColourTable[fillColour], kColourTable[sel[currentWindow].pen]);
 }
 
-void Display::clearWindow(int n) {
+void Display::clearWindow(WindowId n) {
   if (n < 0 || n >= kWindowCount || !dc[n] || !dc[n]->valid()) return;
-  if (n == 0) ws->setSurfaceSize(0, pixelWidth, pixelHeight);
+  if (n == kMainWindow) ws->setSurfaceSize(kMainWindow, pixelWidth, pixelHeight);
   dc[n]->fillRect(0, 0, pixelWidth, pixelHeight, kColourTable[kBlack]);
 }
 
@@ -203,16 +205,16 @@ void Display::waitForLeftDown() {
 
 void Display::openMainWindow() {
   // The main window shows the whole drawing surface, every screen side by side.
-  if (!ws->createWindow(0, "INIT", 0, 0, pixelWidth, pixelHeight, kColourTable[kBlack])) return;
-  window[0] = true;
-  classRegistered[0] = true;
-  showWindow(0, platform::ShowMode::Maximised);
+  if (!ws->createWindow(kMainWindow, "INIT", 0, 0, pixelWidth, pixelHeight, kColourTable[kBlack])) return;
+  window[kMainWindow] = true;
+  classRegistered[kMainWindow] = true;
+  showWindow(kMainWindow, platform::ShowMode::Maximised);
   // The update paints at once: the main window has its context on return,
   // whatever backend shows it.
-  dispatch(platform::Event{platform::EventType::Paint, 0, 0, 0, 0});
+  dispatch(platform::Event{platform::EventType::Paint, kMainWindow, 0, 0, 0});
   Rect origin{0, 0, 0, 0};
   loadBitmap(arrowLeft, "flecheg.bmp", origin);
   loadBitmap(arrowRight, "fleched.bmp", origin);
   loadBitmap(arrowUp, "flecheh.bmp", origin);
-  sel[0].pen = 0;
+  sel[kMainWindow].pen = 0;
 }

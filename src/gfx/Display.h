@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,13 +15,50 @@
 #include "platform/Canvas.h"
 #include "platform/Windows.h"
 
-constexpr int kWindowCount = 16;
+// The console's windows, by the number the window system knows each by.
+// Secondary windows are created on first use and then shown or hidden.
+enum WindowId : int {
+  kMainWindow = 0,             // the stop panel, across the screens
+  kVirtualKeyboardWindow = 1,  // the virtual keyboards, played by touch or by typing
+  kKeypadWindow = 2,           // "NUM COMB": the keypad that calls a combination by its number
+  kNameKeyboardWindow = 3,     // "NOM COMBINAISON": the keyboard that edits a combination's name
+  kMonitorWindow = 4,          // "INPUT MONITOR": the last MIDI message received, one line
+  kRanksWindow = 5,            // "REGISTRES REELS": each output rank's pipes, as sent to the relays
+  kPlayerWindow = 7,           // "MIDI PLAYER": the MIDI file player's staff, dots and speed slider
+  kDeviceListWindow = 8,       // "MIDI DEVICES IN OUT": every MIDI device, to pick the ones to open
+};
+constexpr int kWindowCount = 16;  // room for window numbers 0..15
+
+// Codes of the typed keys the console answers to, as its key buffer holds
+// them. A key press gives its virtual-key code (letters in upper case), a
+// typed character its Windows-1252 byte, and both land in the one buffer:
+// some codes mean a key and a character at once.
+enum KeyCode : int {
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyEsc = 27,            // the console: save the combinations and end
+  kKeySpace = 32,          // the bar's press is not buffered, only its character
+  kKeyExclamation = '!',   // virtual keyboards: to the next keyboard
+  kKeyQuote = '"',         // virtual keyboards: to the previous keyboard
+  kKeyArrowUp = 38,        // also the character '&'
+  kKeyArrowDown = 40,      // also the character '('
+  kKeyPlus = '+',          // virtual keyboards: the cursor note up, as the up arrow
+  kKeyMinus = '-',         // virtual keyboards: the cursor note down, as the down arrow
+  kKeyDelete = 46,         // also the character '.'
+  kKeyOne = '1',           // virtual keyboards: the cursor moves by one key
+  kKeyTwo = '2',           // virtual keyboards: the cursor moves by two keys
+  kKeyD = 'D',             // the console: the output ranks window on or off
+  kKeyF = 'F',             // the console: virtual keyboard mode 2 on or off
+  kKeyS = 'S',             // the console: back to the standard stop panel
+  kKeyV = 'V',             // the console: the virtual keyboards window on or off
+};
 
 // Bits of the redraw requests (Display::redrawRequest, Display::panelRedraw).
 // Any non-zero redrawRequest draws the active screen once.
 enum RedrawBits : int {
   kRedrawScreen = 1,                                    // panelRedraw: the whole stop panel
-  kRedrawClearFirst = 2,                                // window 0 is cleared first
+  kRedrawClearFirst = 2,                                // the main window is cleared first
   kRedrawFull = kRedrawScreen | kRedrawClearFirst,
   kRedrawMonitor = 8,                                   // the input monitor was just opened
 };
@@ -45,8 +83,8 @@ struct Display {
   platform::Canvas* dc[kWindowCount] = {};        // set at the window's first paint
   void* instance = nullptr;
   BitmapImage arrowLeft, arrowRight, arrowUp;
-  int currentWindow = 0;
-  int eventWindow = 0;
+  WindowId currentWindow = kMainWindow;   // the window drawing goes to
+  WindowId eventWindow = kMainWindow;     // the window of the last event
   ByteRing keyBuffer{256};
   uint8_t timerExpired = 0;
   int lastKeyDown = 0;
@@ -60,7 +98,8 @@ struct Display {
   // each is handed to the main loop in turn (takeHeldPress) rather than
   // recorded over the press being handled.
   struct HeldPress {
-    int window = 0, x = 0, y = 0;  // logical units
+    WindowId window = kMainWindow;
+    int x = 0, y = 0;  // logical units
   };
   static constexpr int kHeldPresses = 16;
   HeldPress heldPresses[kHeldPresses];
@@ -125,13 +164,14 @@ struct Display {
   void fillRect(const Rect& r);
   void fillRect(int left, int top, int right, int bottom);
   void frameRect(const Rect& r);
-  void polygon(int n, const int* xy);
-  void polyline(int n, const int* xy);
+  // Points as x, y pairs in turn; beyond kMaxPolyPoints they are left out.
+  void polygon(std::span<const int> xy);
+  void polyline(std::span<const int> xy);
   void moveTo(int x, int y);
   void lineTo(int x, int y);
   void ellipse(int cx, int cy, int rx, int ry);
-  void clearWindow(int n);
-  void clearMain() { clearWindow(0); }
+  void clearWindow(WindowId n);
+  void clearMain() { clearWindow(kMainWindow); }
   void drawStaff(int x, int y);
   static void offsetRect(Rect& r, int dx, int dy);
   static void placeRect(Rect& r, int x, int y);
@@ -141,8 +181,8 @@ struct Display {
   void waitForLeftDown();
 
   // Windows, message pump and timers.
-  void openWindow(int n, std::string_view title, int x, int y, int width, int height, int colour);
-  void showWindow(int n, platform::ShowMode mode);
+  void openWindow(WindowId n, std::string_view title, int x, int y, int width, int height, int colour);
+  void showWindow(WindowId n, platform::ShowMode mode);
   bool pumpMessage(bool blocking);
   void dispatch(const platform::Event& e);
   void delay(int ms);
@@ -176,9 +216,9 @@ struct WindowHooks {
   // The organist closed the main window: run before the process ends.
   void (*mainWindowClosed)() = nullptr;
   // Secondary window n was closed (it is hidden already).
-  void (*windowClosed)(int n) = nullptr;
+  void (*windowClosed)(WindowId n) = nullptr;
   // The pointer moved in window n (leftDown tells whether it drags).
-  void (*pointerMoved)(int n) = nullptr;
+  void (*pointerMoved)(WindowId n) = nullptr;
   // The wheel turned over the main or the virtual keyboards' window.
   void (*wheelTurned)() = nullptr;
   // A modal chooser used that turn itself: the console must not see it.

@@ -18,11 +18,6 @@ using platform::EventType;
 
 namespace {
 
-// Virtual-key codes the chooser answers to.
-constexpr int kKeyBackspace = 8;
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEsc = 27;
-constexpr int kKeyDelete = 46;
 constexpr int kFirstPrintable = 32;
 
 // Layout in logical units on the first screen (640 x 480). Rows of 38 units
@@ -52,9 +47,10 @@ const char* const kKeyLabels[kChooserKeys] = {
     "q", "s", "d", "f", "g", "h", "j", "k", "l", "m", "_",
     "MAJ", "w", "x", "c", "v", "b", "n", ".", "(", ")", "Espace",
 };
-constexpr int kKeyErase = 10;
-constexpr int kKeyShift = 33;
-constexpr int kKeySpace = 43;
+// Places of the special keys among the labels.
+constexpr int kEraseKeyIndex = 10;
+constexpr int kShiftKeyIndex = 33;
+constexpr int kSpaceKeyIndex = 43;
 
 unsigned char foldCase(unsigned char c);
 
@@ -174,7 +170,7 @@ void drawFolderGlyph(int left, int top) {
   d.selectFill(kYellow);
   d.selectPen(kBlack);
   const int tab[] = {left, top + 8, left + 8, top + 8, left + 10, top + 11, left, top + 11};
-  d.polygon(4, tab);
+  d.polygon(tab);
   d.fillRect(left, top + 11, left + 22, top + 27);
 }
 
@@ -311,7 +307,7 @@ void FileChooser::scroll(int pages) {
 
 void FileChooser::draw() {
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   d.selectFill(kDarkSlateGrey);
   d.fillRect(0, 0, kScreenRight, kScreenBottom);
   d.selectFill(kLightSeaGreen);
@@ -390,7 +386,7 @@ void FileChooser::draw() {
       if (shifted && label.size() == 1 && label[0] >= 'a' && label[0] <= 'z')
         label[0] = static_cast<char>(label[0] - 'a' + 'A');
       b.setLabel(label);
-      b.state = (k == kKeyShift && shifted) ? 1 : 0;
+      b.state = (k == kShiftKeyIndex && shifted) ? 1 : 0;
       b.textColour = b.state ? kWhite : kBlack;
       drawCentred(b, label.size() > 1 ? kSmallFont : kLabelFont);
     }
@@ -462,12 +458,12 @@ ChooserAction FileChooser::press() {
   if (saving) {
     for (int k = 0; k < kChooserKeys; ++k) {
       if (!hitTest(keys[k].area)) continue;
-      if (k == kKeyErase) {
+      if (k == kEraseKeyIndex) {
         removeLastCharacter(name);
-      } else if (k == kKeyShift) {
+      } else if (k == kShiftKeyIndex) {
         shifted = !shifted;
       } else {
-        char c = k == kKeySpace ? ' ' : kKeyLabels[k][0];
+        char c = k == kSpaceKeyIndex ? ' ' : kKeyLabels[k][0];
         if (shifted && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (static_cast<int>(chosenPath().size()) + 1 < kChooserPathSize) name.push_back(c);
       }

@@ -123,7 +123,7 @@ ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
 int runChooser(char* dest, const char* filters, bool saving) {
   if (!dest || !gDisplay) return kChooserCancelled;
   Display& d = *gDisplay;
-  const int savedWindow = d.currentWindow;
+  const WindowId savedWindow = d.currentWindow;
   std::string path;
   ChooserAction a;
   if (!gAnswers.empty()) {

@@ -15,11 +15,11 @@ using platform::ShowMode;
 
 namespace {
 
-constexpr int kSpaceKey = 32;
-constexpr int kWheelWindowGroup[] = {0, 1};
+constexpr WindowId kWheelWindowGroup[] = {kMainWindow, kVirtualKeyboardWindow};
 
-bool recordsLeftPresses(int n) {
-  return n == 0 || n == 1 || n == 2 || n == 3 || n == 7 || n == 8;
+bool recordsLeftPresses(WindowId n) {
+  return n == kMainWindow || n == kVirtualKeyboardWindow || n == kKeypadWindow ||
+         n == kNameKeyboardWindow || n == kPlayerWindow || n == kDeviceListWindow;
 }
 
 void recordPosition(Display& d, const Event& e) {
@@ -28,7 +28,7 @@ void recordPosition(Display& d, const Event& e) {
 }
 
 // Beyond the ring's room (no finger is that quick) the oldest press goes.
-void holdPress(Display& d, int window, const Event& e) {
+void holdPress(Display& d, WindowId window, const Event& e) {
   if (d.heldCount == Display::kHeldPresses) {
     d.heldFirst = (d.heldFirst + 1) % Display::kHeldPresses;
     --d.heldCount;
@@ -41,55 +41,56 @@ void holdPress(Display& d, int window, const Event& e) {
 // Back to the stop panel after a secondary window was closed.
 void backToPanel(Display& d) {
   d.redrawRequest = kRedrawFull;
-  d.showWindow(0, ShowMode::Maximised);
+  d.showWindow(kMainWindow, ShowMode::Maximised);
 }
 
-void onPaint(Display& d, int n) {
+void onPaint(Display& d, WindowId n) {
   if (!d.dc[n]) d.dc[n] = &d.ws->canvas[n];
   switch (n) {
-    case 0:
+    case kMainWindow:
       d.panelRedraw = kRedrawFull;
       break;
-    case 1:
-      d.currentWindow = 1;
-      d.showWindow(1, ShowMode::Normal);
+    case kVirtualKeyboardWindow:
+      d.currentWindow = kVirtualKeyboardWindow;
+      d.showWindow(kVirtualKeyboardWindow, ShowMode::Normal);
       d.redrawRequest = kRedrawScreen;
       break;
-    case 2: case 3: case 4: case 5: case 7:
-      if (n == 5) d.currentWindow = 5;
+    case kKeypadWindow: case kNameKeyboardWindow: case kMonitorWindow: case kRanksWindow:
+    case kPlayerWindow:
+      if (n == kRanksWindow) d.currentWindow = kRanksWindow;
       d.showWindow(n, ShowMode::Normal);
       d.redrawRequest = kRedrawScreen;
       break;
-    case 8:
-      d.showWindow(8, ShowMode::Normal);
+    case kDeviceListWindow:
+      d.showWindow(kDeviceListWindow, ShowMode::Normal);
       break;
     default:
       break;
   }
 }
 
-void onClose(Display& d, int n) {
-  if (n == 0) {
+void onClose(Display& d, WindowId n) {
+  if (n == kMainWindow) {
     // The organist closed the console: keep the combinations, then end.
     if (gWindowHooks.mainWindowClosed) gWindowHooks.mainWindowClosed();
     platform::endProcess(kExitMainWindowClosed);
   }
   d.showWindow(n, ShowMode::Hidden);
   switch (n) {
-    case 1:
+    case kVirtualKeyboardWindow:
       d.panelRedraw = kRedrawScreen;
       break;
-    case 2: case 3: case 4: case 5:
+    case kKeypadWindow: case kNameKeyboardWindow: case kMonitorWindow: case kRanksWindow:
       backToPanel(d);
       break;
-    case 7:
+    case kPlayerWindow:
       backToPanel(d);
-      d.currentWindow = 0;
+      d.currentWindow = kMainWindow;
       break;
-    case 8:
+    case kDeviceListWindow:
       backToPanel(d);
-      d.currentWindow = 0;
-      d.eventWindow = 0;
+      d.currentWindow = kMainWindow;
+      d.eventWindow = kMainWindow;
       break;
     default:
       break;
@@ -97,30 +98,30 @@ void onClose(Display& d, int n) {
   if (gWindowHooks.windowClosed) gWindowHooks.windowClosed(n);
 }
 
-void onMove(Display& d, const Event& e) {
-  switch (e.window) {
-    case 2: case 3:
+void onMove(Display& d, WindowId n, const Event& e) {
+  switch (n) {
+    case kKeypadWindow: case kNameKeyboardWindow:
       if (d.leftDown == 1) {
         recordPosition(d, e);
         d.redrawRequest = kRedrawScreen;
-        d.showWindow(e.window, ShowMode::Normal);
+        d.showWindow(n, ShowMode::Normal);
       }
       break;
     default:
       break;
   }
-  if (gWindowHooks.pointerMoved) gWindowHooks.pointerMoved(e.window);
+  if (gWindowHooks.pointerMoved) gWindowHooks.pointerMoved(n);
 }
 
 }  // namespace
 
-void Display::showWindow(int n, ShowMode mode) {
+void Display::showWindow(WindowId n, ShowMode mode) {
   if (n < 0 || n >= kWindowCount || !window[n]) return;
   if (mode != ShowMode::Hidden && ws->visible[n]) return;
   ws->show(n, mode);
 }
 
-void Display::openWindow(int n, std::string_view title, int x, int y, int width, int height,
+void Display::openWindow(WindowId n, std::string_view title, int x, int y, int width, int height,
                          int colour) {
   if (n < 1 || n >= kWindowCount) return;
   if (!window[n]) {
@@ -141,13 +142,14 @@ void Display::openWindow(int n, std::string_view title, int x, int y, int width,
 }
 
 void Display::dispatch(const Event& e) {
-  const int n = e.window;
-  if (n < 0 || n >= kWindowCount) return;
+  if (e.window < 0 || e.window >= kWindowCount) return;
+  // The window system numbers windows as the console does.
+  const WindowId n = static_cast<WindowId>(e.window);
   eventWindow = n;
   switch (e.type) {
     case EventType::KeyDown:
       lastKeyDown = e.value;
-      if (e.value != kSpaceKey) keyBuffer.put(static_cast<uint8_t>(e.value));
+      if (e.value != kKeySpace) keyBuffer.put(static_cast<uint8_t>(e.value));
       break;
     case EventType::Char:
       keyBuffer.put(static_cast<uint8_t>(e.value));
@@ -182,7 +184,7 @@ void Display::dispatch(const Event& e) {
       break;
     case EventType::RightDown:
     case EventType::RightUp:
-      if (n == 0) {
+      if (n == kMainWindow) {
         bool down = e.type == EventType::RightDown;
         rightDown = down ? 1 : 0;
         if (down) rightPress = 1;
@@ -197,19 +199,19 @@ void Display::dispatch(const Event& e) {
       }
       break;
     case EventType::Move:
-      onMove(*this, e);
+      onMove(*this, n, e);
       break;
     case EventType::Resize:
       // The main window shows the whole surface scaled, so a resize keeps
       // the screen geometry and only asks for a full redraw.
-      if (n == 0) panelRedraw = kRedrawFull;
-      if (n == 2 || n == 3) redrawRequest = kRedrawFull;
+      if (n == kMainWindow) panelRedraw = kRedrawFull;
+      if (n == kKeypadWindow || n == kNameKeyboardWindow) redrawRequest = kRedrawFull;
       break;
     case EventType::Close:
       onClose(*this, n);
       break;
     case EventType::Timer:
-      if (n == 0 || n == 7 || n == 8) {
+      if (n == kMainWindow || n == kPlayerWindow || n == kDeviceListWindow) {
         ws->stopTimer();
         timerExpired = 1;
       }

@@ -56,8 +56,8 @@ void copyName(char* dst, const std::string& name) {
 void drawStatus(Button& b, bool& shown) {
   if (!gDisplay) return;
   Display& d = *gDisplay;
-  const int was = d.currentWindow;
-  d.currentWindow = 0;
+  const WindowId was = d.currentWindow;
+  d.currentWindow = kMainWindow;
   drawButton(b);
   d.currentWindow = was;
   shown = true;

@@ -3,7 +3,7 @@
 // controller board), each chosen by itself from a short list of known device
 // names, checked on every main-loop pass and opened again when devices come
 // and go. Two status labels at the bottom of the main screen show the state;
-// the list of every device in window 8 is the organ's (organ/OrganMidi.h).
+// the list of every device (kDeviceListWindow) is the organ's (organ/OrganMidi.h).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -17,8 +17,6 @@
 
 constexpr int kMidiDeviceSlots = 16;   // devices beyond the 16th are not used
 constexpr int kDeviceNameSize = 64;
-constexpr int kDeviceListWindow = 8;
-constexpr int kMonitorWindow = 4;
 
 // What the MIDI thread asks of the main loop, which does it on its next pass:
 // the MIDI thread never shows a box, writes a file or starts a process.
@@ -44,7 +42,7 @@ struct MidiThreadRequests {
 
 struct MidiIo {
   MonitorRing monitorRing;
-  // Right edge of the monitor's line box in window 4 (logical units).
+  // Right edge of the monitor's line box in kMonitorWindow (logical units).
   int monitorLineRight = 200;
   uint8_t inDeviceCount = 0;
   uint8_t outDeviceCount = 0;
@@ -95,9 +93,9 @@ struct MidiIo {
   // (kExitOutputInvalidHandle, kExitOutputPrepareFailed) with which the
   // process must end at once.
   int openOutput(const char* extraName);
-  // Takes one message from the monitor ring and shows its line in window 4.
+  // Takes one message from the monitor ring and shows its line in kMonitorWindow.
   void showMonitorLine();
-  // Width of window 4, in the units openWindow takes, that holds the
+  // Width of kMonitorWindow, in the units openWindow takes, that holds the
   // longest monitor line at the present screen settings; the line box
   // follows it. At least the standard 200.
   int fitMonitorWindow();

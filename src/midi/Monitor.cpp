@@ -9,7 +9,7 @@
 
 namespace {
 
-// The line box in window 4 and the text's baseline, 5 units above its bottom.
+// The line box in kMonitorWindow and the text's baseline, 5 units above its bottom.
 constexpr Rect kLineBox{0, 200, 10, 30};
 constexpr int kTextX = 0;
 constexpr int kTextY = 25;
@@ -57,7 +57,7 @@ void monitorText(uint8_t status, uint8_t data1, uint8_t data2, char* text, size_
 int MidiIo::fitMonitorWindow() {
   if (!gDisplay) return kLineBox.right;
   Display& d = *gDisplay;
-  const int window = d.currentWindow;
+  const WindowId window = d.currentWindow;
   d.currentWindow = kMonitorWindow;
   d.selectFont(kLineFont);
   // Every kind of line with its widest numbers: three-digit data bytes,
@@ -100,5 +100,5 @@ void MidiIo::showMonitorLine() {
   box.right = monitorLineRight;
   d.fillRect(box);
   d.drawText(kTextX, kTextY, text);
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
 }

@@ -206,8 +206,8 @@ int MidiPlayer::playMidiFiles() {
     showPanel();
     if (play() == kPlayerStopped) {
       d.showWindow(kPlayerWindow, platform::ShowMode::Hidden);
-      d.showWindow(0, platform::ShowMode::Maximised);
-      d.currentWindow = 0;
+      d.showWindow(kMainWindow, platform::ShowMode::Maximised);
+      d.currentWindow = kMainWindow;
       d.panelRedraw = 1;
       return kPlayerStopped;
     }

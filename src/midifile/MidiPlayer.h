@@ -1,6 +1,6 @@
 // The MIDI file player: the organist picks a Standard MIDI File, hears it
 // through the MIDI output on the channels of its tracks, and watches a row of
-// dots run along a staff in window 7, with a speed slider. The console's main
+// dots run along a staff in kPlayerWindow, with a speed slider. The console's main
 // loop is suspended while a piece plays; the MIDI input goes on.
 #pragma once
 #include <cstdint>
@@ -10,11 +10,7 @@
 #include "midifile/PlayTiming.h"
 #include "organ/Organ.h"
 
-constexpr int kPlayerWindow = 7;
 constexpr int kTrackCountButtons = 16;
-// What the redraw shows while the player runs, and on the recorder screen.
-constexpr uint8_t kScreenPlayer = 6;
-constexpr uint8_t kScreenRecorder = 7;
 // playMidiFiles results.
 constexpr int kPlayerStopped = -1;
 constexpr int kPlayerCancelled = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 
 #include "gfx/Display.h"
 #include "midifile/MidiPlayer.h"
@@ -41,10 +42,10 @@ void box(const Rect& r, int colour) {
   gDisplay->fillRect(r);
 }
 
-void triangle(const int* xy, int colour) {
+void triangle(std::span<const int, 8> xy, int colour) {
   gDisplay->selectFill(colour);
   gDisplay->selectPen(colour);
-  gDisplay->polygon(4, xy);
+  gDisplay->polygon(xy);
 }
 
 void setUp(Button& b, const char* label, Rect area, int font, int offColour) {
@@ -109,7 +110,7 @@ void MidiRecorder::drawCounter(bool always) {
 
 void MidiRecorder::drawScreen(Organ& o) {
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   d.clearMain();
   box(kRewindBox, kBoxColour);
   triangle(kRewindLeft, kGreen);
@@ -153,20 +154,20 @@ int MidiRecorder::recorderStep(Organ& o) {
     uint64_t masks[kRecordedKeyboards];
     for (int k = 0; k < kRecordedKeyboards; ++k) masks[k] = o.clav64in[k].load(std::memory_order_relaxed);
     recording.capture(masks, d.ws->nowMs());
-    d.currentWindow = 0;
+    d.currentWindow = kMainWindow;
     drawCounter(false);
   }
   if (gRecorderHooks.typedKeys) gRecorderHooks.typedKeys(o);
   if (d.leftPress != 1) return kRecorderStays;
   d.leftPress = 0;
-  if (d.eventWindow != 0) {
+  if (d.eventWindow != kMainWindow) {
     if (gRecorderHooks.otherWindowPress) gRecorderHooks.otherWindowPress(o);
     return kRecorderStays;
   }
   d.delay(kStepMs);
   int x, y;
   d.getPointer(x, y);
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   const bool onRecord = hitTest(kRecordBox) == 1;
   if (!onRecord) {
     actionButton.setLabel("FIN ENREGISTREMENT");

@@ -24,7 +24,7 @@ bool validCombination(const Organ& o, int n) {
   return n >= 0 && n < kCombinationCount && o.combinationMemory && o.stopBlocks;
 }
 
-void toMainWindow() { gDisplay->currentWindow = 0; }
+void toMainWindow() { gDisplay->currentWindow = kMainWindow; }
 
 // INCR and DECR, by touch: one step, the recall announced, the button flashed.
 void stepByTouch(Organ& o, int delta, const Stop& button) {
@@ -152,7 +152,7 @@ void wheelStep(Organ& o, int delta) {
   } else if (delta < 0 && o.currentCombination > 0) {
     --o.currentCombination;
   }
-  gDisplay->currentWindow = 0;
+  gDisplay->currentWindow = kMainWindow;
   showCombinationNumber(o, "%d");
   gDisplay->panelRedraw = kRedrawScreen;
   recallCombination(o, o.currentCombination);

@@ -32,7 +32,7 @@ void drawProgramCounter(Organ& o) {
 
 }  // namespace
 
-void postCommands(Organ& o, uint32_t bits) {
+void postCommands(OrganMidiShared& o, uint32_t bits) {
   o.pendingCommands.fetch_or(bits, std::memory_order_acq_rel);
 }
 
@@ -44,7 +44,7 @@ void touchTacet(Organ& o) {
 
 void tacetFlash(Organ& o) {
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   drawImage(o.tacetOnImage);
   d.flash(kTacetFlashMs);
   drawImage(o.tacetOffImage);

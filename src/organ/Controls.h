@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 struct Organ;
+struct OrganMidiShared;
 struct Slider;
 
 // Controllers of the console messages on the command channel.
@@ -16,7 +17,7 @@ constexpr int kMaxProgramNumber = 32;
 constexpr int kExpressionSteps = 20;
 
 // Sets command bits without touching the others (MIDI thread or main loop).
-void postCommands(Organ& organ, uint32_t bits);
+void postCommands(OrganMidiShared& organ, uint32_t bits);
 
 // Pointer handlers; each acts only on a press in its own area.
 void touchTacet(Organ& organ);

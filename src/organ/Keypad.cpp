@@ -65,8 +65,8 @@ void drawLetterKey(const Stop& key, bool pressed, bool capitals) {
 // The typed number goes on the panel's number label while it is typed.
 void showTypedNumber(Organ& o) {
   Display& d = *gDisplay;
-  const int window = d.currentWindow;
-  d.currentWindow = 0;
+  const WindowId window = d.currentWindow;
+  d.currentWindow = kMainWindow;
   char text[16];
   std::snprintf(text, sizeof text, "%3d", o.typedNumber);
   o.combinationNumberButton.setLabel(text);
@@ -76,8 +76,8 @@ void showTypedNumber(Organ& o) {
 
 void showEditedName(Organ& o) {
   Display& d = *gDisplay;
-  const int window = d.currentWindow;
-  d.currentWindow = 0;
+  const WindowId window = d.currentWindow;
+  d.currentWindow = kMainWindow;
   o.combinationNameButton.setLabel(o.combinationNameText);
   drawButton(o.combinationNameButton);
   d.currentWindow = window;
@@ -90,7 +90,7 @@ void closeNumberKeypad(Organ& o) {
   o.virtualKeyboardMode = 0;
   o.activeScreen = kScreenPanel;
   d.showWindow(kKeypadWindow, ShowMode::Hidden);
-  d.showWindow(0, ShowMode::Maximised);
+  d.showWindow(kMainWindow, ShowMode::Maximised);
 }
 
 void typeDigit(Organ& o, const Stop& key, int digit) {
@@ -119,12 +119,12 @@ void openNumberKeypad(Organ& o) {
   const Rect& size = o.numericKeypad.bounds;
   d.openWindow(kKeypadWindow, "NUM COMB", 0, 50, size.right + kKeypadMarginX,
                size.bottom + kKeypadMarginY, kGreen);
-  d.showWindow(0, ShowMode::Maximised);
+  d.showWindow(kMainWindow, ShowMode::Maximised);
   d.showWindow(kKeypadWindow, ShowMode::Normal);
   o.numberEntryActive = 1;
   o.panelActive = 0;
   o.activeScreen = kScreenKeypad;
-  const int window = d.currentWindow;
+  const WindowId window = d.currentWindow;
   d.currentWindow = kKeypadWindow;
   drawNumberKeypad(o);
   d.currentWindow = window;
@@ -166,10 +166,10 @@ void openNameKeyboard(Organ& o) {
   const Rect& size = o.textKeyboard.bounds;
   d.openWindow(kNameKeyboardWindow, "NOM COMBINAISON", 10, 50, size.right + kNameMarginX,
                size.bottom + kNameMarginY, kGreen);
-  d.showWindow(0, ShowMode::Maximised);
+  d.showWindow(kMainWindow, ShowMode::Maximised);
   d.showWindow(kNameKeyboardWindow, ShowMode::Normal);
   o.nameEntryActive = 1;
-  const int window = d.currentWindow;
+  const WindowId window = d.currentWindow;
   d.currentWindow = kNameKeyboardWindow;
   drawNameKeyboard(o);
   d.currentWindow = window;

@@ -1,12 +1,10 @@
 // The two entry windows of the combination labels: the number keypad
-// (window 2, "NUM COMB") that calls up a combination by its number, and the
-// name keyboard (window 3, "NOM COMBINAISON") that edits the name ENREG will
-// store.
+// (kKeypadWindow, "NUM COMB") that calls up a combination by its number, and
+// the name keyboard (kNameKeyboardWindow, "NOM COMBINAISON") that edits the
+// name ENREG will store.
 #pragma once
 struct Organ;
 
-constexpr int kKeypadWindow = 2;
-constexpr int kNameKeyboardWindow = 3;
 constexpr int kMaxNameLength = 18;
 
 // Presses on the panel's combination labels open the windows.

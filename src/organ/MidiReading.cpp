@@ -13,10 +13,10 @@
 
 namespace {
 
-// The Organ the handler acts on. A call reads it inside its
-// MidiHandlerScope, so detaching waits for every call that may still hold the
-// old one.
-std::atomic<Organ*> gHandlerOrgan{nullptr};
+// The Organ the handler acts on, as the record it shares with the handler. A
+// call reads it inside its MidiHandlerScope, so detaching waits for every call
+// that may still hold the old one.
+std::atomic<OrganMidiShared*> gHandlerOrgan{nullptr};
 
 void requestRedraw() {
   if (gDisplay) gDisplay->redrawRequest.store(kRedrawScreen, std::memory_order_relaxed);
@@ -24,7 +24,7 @@ void requestRedraw() {
 
 // A note on a channel with no keyboard: the organ file does not describe
 // this console. The main loop shows the box and ends the program.
-void noteBeyondKeyboards(MidiIo& io, const Organ& o, int channel, MidiFatal kind) {
+void noteBeyondKeyboards(MidiIo& io, const OrganMidiShared& o, int channel, MidiFatal kind) {
   // The MIDI thread is the slot's only writer; the main loop empties it.
   if (io.requests.fatal.load(std::memory_order_acquire) != kNoFatal) return;
   io.requests.channel.store(channel, std::memory_order_relaxed);
@@ -34,13 +34,13 @@ void noteBeyondKeyboards(MidiIo& io, const Organ& o, int channel, MidiFatal kind
 
 bool keyOutOfRange(int note) { return note < kLowestNote || note > kHighestNote; }
 
-bool hasKeyboard(const Organ& o, int channel) {
+bool hasKeyboard(const OrganMidiShared& o, int channel) {
   return channel < o.keyboardCount && channel < kKeyboardSlots;
 }
 
 // Key down or up, in the sense of the note-on mode: in the inverse mode the
 // board's messages mean the opposite.
-void setKey(Organ& o, int channel, int note, bool down) {
+void setKey(OrganMidiShared& o, int channel, int note, bool down) {
   const uint64_t bit = uint64_t{1} << (note - kLowestNote);
   const bool clear = down != (o.noteOnInverse.load(std::memory_order_relaxed) == 1);
   if (clear)
@@ -49,9 +49,9 @@ void setKey(Organ& o, int channel, int note, bool down) {
     o.clav64in[channel].fetch_or(bit, std::memory_order_relaxed);
 }
 
-void postCommand(Organ& o, uint32_t bit) { o.pendingCommands.fetch_or(bit, std::memory_order_relaxed); }
+void postCommand(OrganMidiShared& o, uint32_t bit) { o.pendingCommands.fetch_or(bit, std::memory_order_relaxed); }
 
-void commandReceived(MidiIo& io, Organ& o, int number, int value) {
+void commandReceived(MidiIo& io, OrganMidiShared& o, int number, int value) {
   switch (value) {
     case kValueGeneralCancel: postCommand(o, kCmdGeneralCancel); break;
     case kValueNextCombination: postCommand(o, kCmdNextCombination); break;
@@ -74,7 +74,7 @@ void commandReceived(MidiIo& io, Organ& o, int number, int value) {
   }
 }
 
-int totalStops(const Organ& o) {
+int totalStops(const OrganMidiShared& o) {
   if (!o.stopBlocks) return 0;
   int total = 0;
   for (int b = 0; b < o.blockCount; ++b) total += o.stopBlocks[b].stopCount;
@@ -93,7 +93,7 @@ void detachMidiOrgan() {
   waitForMidiHandlers();
 }
 
-void noteOnReceived(MidiIo& io, Organ& o, int note, int velocity, int channel) {
+void noteOnReceived(MidiIo& io, OrganMidiShared& o, int note, int velocity, int channel) {
   if (keyOutOfRange(note)) return;
   if (!hasKeyboard(o, channel)) {
     noteBeyondKeyboards(io, o, channel, kNoteOnBeyondKeyboards);
@@ -104,7 +104,7 @@ void noteOnReceived(MidiIo& io, Organ& o, int note, int velocity, int channel) {
   requestRedraw();
 }
 
-void noteOffReceived(MidiIo& io, Organ& o, int note, int, int channel) {
+void noteOffReceived(MidiIo& io, OrganMidiShared& o, int note, int, int channel) {
   if (keyOutOfRange(note)) return;
   if (!hasKeyboard(o, channel)) {
     noteBeyondKeyboards(io, o, channel, kNoteOffBeyondKeyboards);
@@ -115,7 +115,7 @@ void noteOffReceived(MidiIo& io, Organ& o, int note, int, int channel) {
   o.activeScreen.store(kScreenVirtualKeyboards, std::memory_order_relaxed);
 }
 
-void controlChangeReceived(MidiIo& io, Organ& o, int number, int value, int channel) {
+void controlChangeReceived(MidiIo& io, OrganMidiShared& o, int number, int value, int channel) {
   if (channel == io.commandChannel) {
     o.lastControlNumber.store(number, std::memory_order_relaxed);
     commandReceived(io, o, number, value);
@@ -133,7 +133,7 @@ void controlChangeReceived(MidiIo& io, Organ& o, int number, int value, int chan
 
 void onMidiInput(uint32_t message) {
   MidiHandlerScope scope;
-  Organ* o = gHandlerOrgan.load();
+  OrganMidiShared* o = gHandlerOrgan.load();
   MidiIo* io = gMidiIo;
   if (!o || !io) return;
   // An error is waiting for its box: the program is ending.

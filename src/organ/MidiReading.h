@@ -10,16 +10,17 @@
 
 struct MidiIo;
 struct Organ;
+struct OrganMidiShared;
 
 // The driver's entry, once per received message: status in bits 0-7, data 1
 // in bits 8-15, data 2 in bits 16-23. MIDI thread.
 void onMidiInput(uint32_t message);
 
 // The steps of onMidiInput, on the Organ the handler is attached to. MIDI
-// thread.
-void noteOnReceived(MidiIo& io, Organ& organ, int note, int velocity, int channel);
-void noteOffReceived(MidiIo& io, Organ& organ, int note, int velocity, int channel);
-void controlChangeReceived(MidiIo& io, Organ& organ, int number, int value, int channel);
+// thread: they see only the part of the Organ shared with that thread.
+void noteOnReceived(MidiIo& io, OrganMidiShared& organ, int note, int velocity, int channel);
+void noteOffReceived(MidiIo& io, OrganMidiShared& organ, int note, int velocity, int channel);
+void controlChangeReceived(MidiIo& io, OrganMidiShared& organ, int number, int value, int channel);
 
 // The Organ the handler acts on. The cycle loop attaches each new Organ once
 // it is loaded, and detaches it before destroying it: detaching returns only

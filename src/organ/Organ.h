@@ -41,15 +41,19 @@ constexpr int kDeviceButtons = 16;
 constexpr int kMenuButtons = 10;
 constexpr uint64_t kAllReleased = ~uint64_t{0};  // key masks are active-low
 
-// What a redraw shows (Organ::activeScreen).
-enum ActiveScreen : int {
+// What a redraw shows (Organ::activeScreen). One byte, so that the MIDI
+// thread's store and the main loop's load stay single lock-free accesses.
+enum ActiveScreen : uint8_t {
   kScreenPanel = 1,
   kScreenRanks = 2,
   kScreenKeypad = 3,
   kScreenNameKeyboard = 4,
   kScreenVirtualKeyboards = 5,
+  kScreenPlayer = 6,                // a MIDI file plays: the player draws its own window
+  kScreenRecorder = 7,              // the recorder screen, drawn by the recorder itself
   kScreenNameKeyboardDragged = 32,  // or-ed in while a finger drags on the name keyboard
 };
+static_assert(std::atomic<ActiveScreen>::is_always_lock_free);
 
 // outputFlags bits (OUTPUTDB25).
 enum OutputFlag : uint8_t {
@@ -175,26 +179,71 @@ struct RankMask {
   uint64_t drawn = kAllReleased;
 };
 
-struct Organ {
+// What the MIDI thread's input handler reads and writes, and nothing more:
+// the handler is given this record, not the Organ. Its fields are atomics,
+// or set at load before the Organ is attached to the handler and left
+// alone while it may run.
+struct OrganMidiShared {
+  // Fixed while attached.
+  int32_t keyboardCount = 0;
+  uint8_t blockCount = 0;
+  std::unique_ptr<StopBlock[]> stopBlocks;   // the handler stores the stops' stateByte
+  // Written by the handler.
+  std::atomic<uint64_t> clav64in[kKeyboardSlots];   // keys as played
+  std::atomic<uint32_t> pendingCommands{0};
+  std::atomic<int32_t> lastControlNumber{0};
+  std::atomic<int32_t> selectedPiston{0};
+  std::atomic<ActiveScreen> activeScreen{kScreenPanel};
+  // Read by the handler.
+  std::atomic<uint8_t> noteOnInverse{0};
+  std::atomic<uint8_t> inputMonitorActive{0};
+};
+
+// The organ file and what it sets, read at load.
+struct OrganConfig {
   char organFilePath[256] = {};
-  char combinationFilePath[512] = {};
   int32_t rankCount = 64;
   int32_t stopCountBeforeLastBlock = 0;
   int32_t combinationCapacity = kCombinationCount;
-  int32_t keyboardCount = 0;
-  std::atomic<uint32_t> pendingCommands{0};
-  std::atomic<int32_t> lastControlNumber{0};
   int32_t keyboardSpacing = 0;
   std::unique_ptr<Rect[]> virtualKeyboardOrigins;  // left = x, top = y
-  std::unique_ptr<RankMask[]> m_som;
   std::unique_ptr<OutputRank[]> ranks;
+  uint8_t outputFlags = 0;
+  int32_t transpositionMax = 20;
+  int32_t portBase = 0, dataPort = 0, controlPort = 0, statusPort = 0;
+  int32_t hallPortBase = 0, hallDataPort = 0, hallControlPort = 0, hallStatusPort = 0;
+  int32_t stopGapX = 5;
+  int32_t stopGapY = 0;
+  char midiInputName[256] = {};
+  char midiOutputName[256] = {};
+  FILE* generatedFile = nullptr;
+  std::unique_ptr<MixtureRecord[]> mixtures;
+  int32_t mixtureCount = 0;
+  // Moves and mixtures resolved at load for the routing pass (prepareRouting).
+  RoutingPlan routing;
+};
+
+// The combination memory, its names and its file.
+struct OrganCombinations {
+  char combinationFilePath[512] = {};
   char combinationNames[kCombinationCount][kCombinationNameSize] = {};
-  std::unique_ptr<StopBlock[]> stopBlocks;
-  std::unique_ptr<Stop[]> blockRenvoiButtons;
   // [combination][block][stop]: offsets into one table, sized at load.
   std::unique_ptr<uint8_t[]> combinationMemory;
   std::unique_ptr<int32_t[]> blockOffsets;   // start of each block in one combination
   int32_t combinationStride = 0;             // bytes of one combination
+  FILE* combinationFile = nullptr;
+  char combinationNameText[66] = {};
+  int32_t currentCombination = 0;
+
+  // Bytes of combination c, block b (stop count of the block long).
+  uint8_t* combination(int c, int b) {
+    return combinationMemory.get() + static_cast<size_t>(c) * combinationStride + blockOffsets[b];
+  }
+};
+
+// The stop panel's controls, pictures and buttons, made at load.
+struct OrganPanel {
+  std::unique_ptr<Stop[]> blockRenvoiButtons;
   StopBlock pistonBlock;
   Stop enregButton;
   Stop envoiButton;
@@ -219,7 +268,6 @@ struct Organ {
   Button combinationNumberButton;
   Button combinationNameButton;
   Button programButton, programUpButton, programDownButton;
-  int32_t programNumber = 0;
   Button keyboardModeButton;
   Button noteOnModeButton;
   Button transposeUpButton, transposeValueButton, transposeDownButton;
@@ -228,65 +276,49 @@ struct Organ {
   Button messageButton;
   std::unique_ptr<PulseGenerator> pulse;
   Rect menuRect{0, 120, 0, 20};
-  std::atomic<int32_t> selectedPiston{0};
-  FILE* combinationFile = nullptr;
-  // Key masks: keys as played (written by the MIDI thread), after
-  // transposition, after the couplers; and as last drawn.
-  std::atomic<uint64_t> clav64in[kKeyboardSlots];
+  Slider volumeSlider;
+  uint8_t pistonCount = 0;
+};
+
+// The keys after the MIDI thread, and the pipes they sound (main loop).
+struct OrganKeys {
+  // Key masks after transposition, after the couplers, and as last drawn.
   uint64_t clav64[kKeyboardSlots];
   uint64_t clav64acc[kKeyboardSlots];
   uint64_t drawnKeys[kKeyboardSlots];
+  std::unique_ptr<RankMask[]> m_som;
+  std::atomic<int32_t> transposition{0};
+};
+
+// What the organist is doing at the console: entries, modes, latches (main loop).
+struct OrganState {
+  int32_t programNumber = 0;
   int32_t touchedKeyboard = 0;
-  uint8_t blockCount = 0;
-  uint8_t pistonCount = 0;
-  char combinationNameText[66] = {};
-  int32_t currentCombination = 0;
   int32_t typedNumber = 0;
   int32_t typedDigits = 0;   // digits of typedNumber typed so far
   uint8_t buttonTextColour = 0;
   uint8_t virtualKeyboardMode = 0;
   uint8_t nameEntryActive = 0;
-  std::atomic<uint8_t> noteOnInverse{0};
   uint8_t numberEntryActive = 0;
   uint8_t panelActive = 1;
   uint8_t ranksWindowShown = 0;
-  std::atomic<uint8_t> inputMonitorActive{0};
-  uint8_t outputFlags = 0;
   uint8_t sensitifState = 0;
   uint8_t renvoiLatch = 0;
   uint8_t sensitifLatch = 0;
   uint8_t menuOpen = 0;
-  std::atomic<int32_t> transposition{0};
-  int32_t transpositionMax = 20;
-  std::atomic<uint8_t> activeScreen{1};
-  int32_t portBase = 0, dataPort = 0, controlPort = 0, statusPort = 0;
-  int32_t hallPortBase = 0, hallDataPort = 0, hallControlPort = 0, hallStatusPort = 0;
-  int32_t stopGapX = 5;
-  int32_t stopGapY = 0;
   int32_t expressionTouched = 0;
   int32_t expressionValue = 0;
   // Outside 0..20 until the first press, so that press is always shown and sent.
   int32_t expressionSent = -1;
-  char midiInputName[256] = {};
-  char midiOutputName[256] = {};
-  Slider volumeSlider;
   std::atomic<uint8_t> wheelEventPending{0};
-  FILE* generatedFile = nullptr;
-  std::unique_ptr<MixtureRecord[]> mixtures;
-  int32_t mixtureCount = 0;
-  // Moves and mixtures resolved at load for the routing pass (prepareRouting).
-  RoutingPlan routing;
   std::atomic<uint8_t> quitRequested{0};
+};
 
+struct Organ : OrganConfig, OrganCombinations, OrganPanel, OrganKeys, OrganState, OrganMidiShared {
   Organ();
   ~Organ();
   Organ(const Organ&) = delete;
   Organ& operator=(const Organ&) = delete;
-
-  // Bytes of combination c, block b (stop count of the block long).
-  uint8_t* combination(int c, int b) {
-    return combinationMemory.get() + static_cast<size_t>(c) * combinationStride + blockOffsets[b];
-  }
 };
 
 // The process-wide Organ of the running cycle (main thread).

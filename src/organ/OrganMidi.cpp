@@ -1,6 +1,7 @@
 #include "organ/OrganMidi.h"
 
 #include <cstdio>
+#include <span>
 
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
@@ -28,20 +29,29 @@ void labelOutputButtons(MidiIo& io, Organ& o) {
   for (int i = 0; i < io.outDeviceCount; ++i) o.midiOutputButtons[i].setLabel(io.outDeviceNames[i]);
 }
 
-void drawList(Button* buttons, int count, int selected) {
-  for (int i = 0; i < count; ++i) {
+// The buttons of the devices found, one per device.
+std::span<Button> inputList(const MidiIo& io, Organ& o) {
+  return std::span(o.midiInputButtons).first(io.inDeviceCount);
+}
+
+std::span<Button> outputList(const MidiIo& io, Organ& o) {
+  return std::span(o.midiOutputButtons).first(io.outDeviceCount);
+}
+
+void drawList(std::span<Button> buttons, int selected) {
+  for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
     buttons[i].state = i == selected ? 1 : 0;
     drawButton(buttons[i]);
   }
 }
 
-int touchList(Button* buttons, int count) {
+int touchList(std::span<Button> buttons) {
   if (!gDisplay || gDisplay->eventWindow != kDeviceListWindow) return 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
     if (!hitTest(buttons[i].area)) continue;
     gDisplay->currentWindow = kDeviceListWindow;
     // Only the highlight moves: the devices in use stay the same.
-    drawList(buttons, count, i);
+    drawList(buttons, i);
     return 1;
   }
   return 0;
@@ -65,14 +75,14 @@ int showDeviceLists(Organ& o) {
   Display& d = *gDisplay;
   d.openWindow(kDeviceListWindow, "MIDI DEVICES IN OUT", kListX, kListY, kListWidth, kListHeight, kGreen);
   d.currentWindow = kDeviceListWindow;
-  drawList(o.midiInputButtons, io->inDeviceCount, io->inDevice);
-  drawList(o.midiOutputButtons, io->outDeviceCount, io->outDevice);
+  drawList(inputList(*io, o), io->inDevice);
+  drawList(outputList(*io, o), io->outDevice);
   return 1;
 }
 
-int touchInputList(MidiIo& io, Organ& o) { return touchList(o.midiInputButtons, io.inDeviceCount); }
+int touchInputList(MidiIo& io, Organ& o) { return touchList(inputList(io, o)); }
 
-int touchOutputList(MidiIo& io, Organ& o) { return touchList(o.midiOutputButtons, io.outDeviceCount); }
+int touchOutputList(MidiIo& io, Organ& o) { return touchList(outputList(io, o)); }
 
 void serviceMidiThread(MidiIo& io, Organ& o) {
   MidiThreadRequests& requests = io.requests;

@@ -1,5 +1,5 @@
 // The organ's side of the MIDI connection: which devices it knows (the names
-// its file gives), the device list of window 8 with its buttons, what a MIDI
+// its file gives), the device list (kDeviceListWindow) with its buttons, what a MIDI
 // error or a request of the MIDI thread means to the console, and the
 // main-loop steps that check the devices and serve the MIDI thread.
 #pragma once
@@ -15,13 +15,13 @@ void enumerateMidiDevices(Organ& organ);
 void openMidiDevices(Organ& organ);
 // Carries out what the MIDI thread asked for, then one monitor line.
 void showMonitorLine(Organ& organ);
-// A press in window 8 moves the highlight of the list it fell on.
+// A press in kDeviceListWindow moves the highlight of the list it fell on.
 void touchDeviceLists(Organ& organ);
 // Offered every press of the main window by the pointer dispatch: 1 when
-// the press was on a status label and window 8 was shown.
+// the press was on a status label and kDeviceListWindow was shown.
 int showDeviceLists(Organ& organ);
 
-// 1 when a press in window 8 selected an entry of that list.
+// 1 when a press in kDeviceListWindow selected an entry of that list.
 int touchInputList(MidiIo& io, Organ& organ);
 int touchOutputList(MidiIo& io, Organ& organ);
 

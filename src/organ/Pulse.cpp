@@ -14,8 +14,8 @@ constexpr int kLightX = 250, kLightY = 430, kLightRadius = 10;
 
 void drawPulseLight(uint8_t phase) {
   Display& d = *gDisplay;
-  const int window = d.currentWindow;
-  d.currentWindow = 0;
+  const WindowId window = d.currentWindow;
+  d.currentWindow = kMainWindow;
   d.selectFill(phase ? kGreen : kDarkSlateGrey);
   d.ellipse(kLightX, kLightY, kLightRadius, kLightRadius);
   d.currentWindow = window;

@@ -36,7 +36,7 @@ void waitForRegisterCommand(Organ& o) {
   Display& d = *gDisplay;
   d.rightPress = 0;
   o.lastControlNumber.store(-1, std::memory_order_relaxed);
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   touchStops(o);
   showConfirmBox(kBoxX, kBoxY, "Attente commande de registre", kFramed);
   for (;;) {

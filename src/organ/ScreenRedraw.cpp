@@ -17,8 +17,6 @@ VirtualKeyHooks gVirtualKeyHooks;
 
 namespace {
 
-constexpr int kVirtualKeyboardWindow = 1;
-constexpr int kRanksWindow = 5;
 constexpr int kPipesPerRank = 64;
 constexpr int kKeysPerKeyboard = 64;
 constexpr int kKeyDownColour = kRed;
@@ -37,7 +35,7 @@ void drawMenuButtons(Organ& o) {
 
 void fullPanelRedraw(Organ& o) {
   Display& d = *gDisplay;
-  d.currentWindow = 0;
+  d.currentWindow = kMainWindow;
   if (d.panelRedraw & kRedrawClearFirst) d.clearMain();
   if (MidiIo* io = gMidiIo) {
     drawButton(io->inStatusButton);

@@ -4,7 +4,7 @@
 #pragma once
 #include "organ/Organ.h"
 
-// Every control of the stop panel, in window 0.
+// Every control of the stop panel, in kMainWindow.
 void fullPanelRedraw(Organ& organ);
 // The keyboards of the virtual keyboards window whose keys changed.
 void drawVirtualKeyboardKeys(Organ& organ);

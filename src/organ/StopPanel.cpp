@@ -117,7 +117,7 @@ void clearAllStops(Organ& o) {
   }
 }
 
-Stop* stopAtPosition(Organ& o, int position, int* block) {
+Stop* stopAtPosition(OrganMidiShared& o, int position, int* block) {
   if (position <= 0 || !o.stopBlocks) return nullptr;
   int before = 0;
   for (int b = 0; b < o.blockCount; ++b) {
@@ -131,7 +131,7 @@ Stop* stopAtPosition(Organ& o, int position, int* block) {
   return nullptr;
 }
 
-void setStopByPosition(Organ& o, int position, int on) {
+void setStopByPosition(OrganMidiShared& o, int position, int on) {
   Stop* s = stopAtPosition(o, position, nullptr);
   if (!s) return;
   // The whole byte: a stop set from the console's board loses its extensions.
@@ -200,7 +200,7 @@ void touchRenvoi(Organ& o) {
 }
 
 void cancelAllStopsRemote(Organ& o) {
-  gDisplay->currentWindow = 0;
+  gDisplay->currentWindow = kMainWindow;
   flashButton(o.renvoiButton, kRemoteRenvoiFlashMs);
   clearAllStops(o);
   sendControlChange(kGeneralCancelValue, kGeneralCancelController, kCommandChannel);

@@ -7,6 +7,7 @@
 #include "gfx/Rect.h"
 
 struct Organ;
+struct OrganMidiShared;
 struct Stop;
 struct StopBlock;
 
@@ -29,10 +30,10 @@ void sendAllStops(Organ& organ);
 void cancelAllStopsRemote(Organ& organ);
 // MIDI input: set the stop at 1-based position (through all blocks) on or off.
 // Runs on the MIDI thread too: stores only, no drawing, no allocation.
-void setStopByPosition(Organ& organ, int position, int on);
+void setStopByPosition(OrganMidiShared& organ, int position, int on);
 // The stop at 1-based position through all blocks, or null; block receives
 // its block index.
-Stop* stopAtPosition(Organ& organ, int position, int* block);
+Stop* stopAtPosition(OrganMidiShared& organ, int position, int* block);
 
 // Drawing helpers shared by the console screens (current window).
 void drawStopButton(const Organ& organ, const Stop& stop);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "gfx/Button.h"
 #include "gfx/Display.h"
@@ -15,7 +16,6 @@ VirtualKeys gVirtualKeys;
 
 namespace {
 
-constexpr int kWindow = 1;
 constexpr int kKeys = 64;
 constexpr int kNoteOffset = 36;  // key 0 is MIDI note 36, the organ's low C
 constexpr int kVelocity = 100;
@@ -186,9 +186,10 @@ void drawKey(int x0, int y0, int key, int colour) {
     xy[2 * i + 1] = y0 + shape.points[i][1] * kKeyHeightUnit;
   }
   d.selectFill(colour);
-  d.polygon(shape.count, xy);
+  const std::span<const int> outline = std::span<const int>(xy).first(2 * shape.count);
+  d.polygon(outline);
   d.selectPen(kOutlinePen);
-  d.polyline(shape.count, xy);
+  d.polyline(outline);
   // The key number stands on the keyboard's top edge, above the key.
   char number[8];
   std::snprintf(number, sizeof number, "%2d", key + 1);
@@ -259,7 +260,7 @@ void typedVirtualKey(Organ& o, int ch) {
   if (o.touchedKeyboard < 0 || o.touchedKeyboard >= n) o.touchedKeyboard = 0;
   VirtualKeys& v = gVirtualKeys;
   switch (ch) {
-    case ' ':
+    case kKeySpace:
       if (v.holdToggle == 0) {
         v.holdToggle = 1;
         release(o);
@@ -280,16 +281,16 @@ void typedVirtualKey(Organ& o, int ch) {
       v.holdToggle = 0;
       press(o);
       break;
-    case '+':
-    case '&':
+    case kKeyPlus:
+    case kKeyArrowUp:
       v.holdToggle = 0;
       release(o);
       sendNoteOff(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
       if (v.cursorNote < kKeys - 1) v.cursorNote += v.noteStep;
       press(o);
       break;
-    case '-':
-    case '(':
+    case kKeyMinus:
+    case kKeyArrowDown:
       v.holdToggle = 0;
       if (v.cursorNote < v.noteStep) break;
       release(o);
@@ -297,19 +298,19 @@ void typedVirtualKey(Organ& o, int ch) {
       v.cursorNote -= v.noteStep;
       press(o);
       break;
-    case '1':
+    case kKeyOne:
       v.noteStep = 1;
       break;
-    case '2':
+    case kKeyTwo:
       v.noteStep = 2;
       break;
-    case '!':
+    case kKeyExclamation:
       if (o.touchedKeyboard >= n - 1) break;
       releaseBeforeMoving(o);
       ++o.touchedKeyboard;
       press(o);
       break;
-    case '"':
+    case kKeyQuote:
       releaseBeforeMoving(o);
       if (o.touchedKeyboard > 0) --o.touchedKeyboard;
       press(o);
@@ -326,19 +327,20 @@ void openVirtualKeyboardWindow(Organ& o, std::string_view title, int width, int 
   // A window's top is divided by the screen count on its way to pixels:
   // lift it so that its bottom stays on the screen.
   const int y = std::clamp((d.logicalHeight - h) * d.screens, 0, kWindowY);
-  d.openWindow(kWindow, title, kWindowX, y, width, h, kGreen);
-  if (!d.window[kWindow]) return;
+  d.openWindow(kVirtualKeyboardWindow, title, kWindowX, y, width, h, kGreen);
+  if (!d.window[kVirtualKeyboardWindow]) return;
   // A window first opened for a smaller organ keeps its place but grows to
   // this organ's keyboards.
-  platform::Canvas& surface = d.ws->surface(kWindow);
+  platform::Canvas& surface = d.ws->surface(kVirtualKeyboardWindow);
   const int pw = width * d.pixelWidth / d.logicalWidth;
   const int ph = h * d.pixelHeight / d.logicalHeight;
   if (surface.width() < pw || surface.height() < ph)
-    d.ws->setSurfaceSize(kWindow, std::max(surface.width(), pw), std::max(surface.height(), ph));
+    d.ws->setSurfaceSize(kVirtualKeyboardWindow, std::max(surface.width(), pw),
+                         std::max(surface.height(), ph));
   // What another organ drew here goes; every keyboard is drawn afresh at the
   // next redraw.
-  const int current = d.currentWindow;
-  d.currentWindow = kWindow;
+  const WindowId current = d.currentWindow;
+  d.currentWindow = kVirtualKeyboardWindow;
   d.selectFill(kGreen);
   d.fillRect(0, 0, d.logicalWidth * d.screens, d.logicalHeight);
   d.currentWindow = current;

@@ -1,5 +1,5 @@
 // The virtual keyboards: one drawn keyboard of 64 keys per keyboard of the
-// organ (the manuals and the pedalboard) in window 1, played by touch and
+// organ (the manuals and the pedalboard) in kVirtualKeyboardWindow, played by touch and
 // from the computer keyboard. A key played here goes into the keyboard's
 // played-key mask exactly as a real key does, so the next routing pass
 // sounds its pipes, and it is sent at once as a note to the sampler.
@@ -40,7 +40,7 @@ int setKeyBit(std::atomic<uint64_t>& mask, int key, int value);
 // 1 when the key's bit is set (key up), 0 when clear, -1 outside 0-63.
 int testKeyBit(uint64_t mask, int key);
 
-// A press in window 1 (main loop): latches the key under the finger, shows
+// A press in kVirtualKeyboardWindow (main loop): latches the key under the finger, shows
 // its name, and returns once the finger is lifted.
 void touchVirtualKeyboards(Organ& organ);
 // Latches the key of keyboard touchedKeyboard under (x, y), the keyboard's
@@ -51,7 +51,7 @@ void toggleKeyAt(Organ& organ, std::atomic<uint64_t>& mask, int x, int y, int kx
 // cursor note on keyboard touchedKeyboard.
 void typedVirtualKey(Organ& organ, int ch);
 
-// Shows window 1 with its title, at least width x height logical units,
+// Shows kVirtualKeyboardWindow with its title, at least width x height logical units,
 // grown and lifted so that every keyboard of this organ, its touch area and
 // the touched note fit on the screen; every keyboard is drawn afresh at the
 // next redraw.

@@ -55,8 +55,8 @@ void resetDisplay(HeadlessDisplay& h) {
   d.screens = 2;
   d.pixelWidth = 2560;
   d.pixelHeight = 740;
-  d.currentWindow = 0;
-  d.eventWindow = 0;
+  d.currentWindow = kMainWindow;
+  d.eventWindow = kMainWindow;
   d.redrawRequest = 0;
   d.panelRedraw = 0;
   d.leftDown = d.rightDown = 0;

@@ -21,7 +21,7 @@ HeadlessDisplay::HeadlessDisplay(int screens, int pixelWidth, int pixelHeight) {
   ws.createWindow(0, "test", 0, 0, pixelWidth, pixelHeight, platform::Rgb{0, 0, 0});
   display->window[0] = true;
   display->dispatch(platform::Event{platform::EventType::Paint, 0, 0, 0, 0});
-  display->currentWindow = 0;
+  display->currentWindow = kMainWindow;
 }
 
 HeadlessDisplay::~HeadlessDisplay() {

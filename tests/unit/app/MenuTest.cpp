@@ -244,7 +244,7 @@ TEST_F(MenuTest, MonitorDocumentationAndMidiFileCommands) {
 }
 
 TEST_F(MenuTest, ExitSavesBeforeTheFarewellAndEnds) {
-  d.openWindow(5, "REGISTRES REELS", 0, 100, 640, 200, kDarkSlateGrey);
+  d.openWindow(kRanksWindow, "REGISTRES REELS", 0, 100, 640, 200, kDarkSlateGrey);
   bool savedWhenWaiting = false;
   onWait = [&] { savedWhenWaiting = fs::exists(root + "/orgue.ORG"); };
   EXPECT_EQ(command(9), 0);

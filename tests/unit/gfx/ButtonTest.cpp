@@ -93,7 +93,7 @@ TEST(Button, HitTestIncludesEveryEdge) {
 TEST(Button, ConfirmBoxFields) {
   HeadlessDisplay h(1, 640, 480);
   Display& d = *h.display;
-  d.currentWindow = 3;
+  d.currentWindow = kNameKeyboardWindow;
   showConfirmBox(100, 100, "Effacer ?", 1);
   EXPECT_EQ(d.currentWindow, 0);
   EXPECT_EQ(h.main().pixel(110, 135), rgb(kRed));  // CANCEL field

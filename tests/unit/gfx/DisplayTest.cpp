@@ -78,8 +78,8 @@ TEST(Display, FrameClearAndLines) {
   EXPECT_EQ(h.main().pixel(25, 100), rgb(kColourTable[kGreen]));
   // clearWindow blackens the whole window whatever is current, keeping the fill colour.
   d.selectFill(kYellow);
-  d.currentWindow = 3;
-  d.clearWindow(0);
+  d.currentWindow = kNameKeyboardWindow;
+  d.clearWindow(kMainWindow);
   EXPECT_EQ(h.main().pixel(10, 10), 0u);
   EXPECT_EQ(h.main().pixel(25, 100), 0u);
   EXPECT_EQ(d.fillColour, kYellow);
@@ -93,7 +93,7 @@ TEST(Display, PolygonAndEllipseAreFilledAndOutlined) {
   d.selectFill(kBlue);
   d.selectPen(kWhite);
   const int tri[] = {100, 100, 200, 100, 150, 200};
-  d.polygon(3, tri);
+  d.polygon(tri);
   EXPECT_EQ(h.main().pixel(150, 130), rgb(kColourTable[kBlue]));
   EXPECT_EQ(h.main().pixel(150, 100), rgb(kColourTable[kWhite]));
   d.ellipse(400, 300, 50, 30);

@@ -85,12 +85,12 @@ TEST_F(WindowsFixture, WheelMovesAndCloses) {
   send(EventType::Move, 5, 5, 5);
   EXPECT_EQ(organ.activeScreen, 2);
 
-  d.openWindow(8, "MIDI DEVICES IN OUT", 5, 200, 400, 150, kGreen);
+  d.openWindow(kDeviceListWindow, "MIDI DEVICES IN OUT", 5, 200, 400, 150, kGreen);
   EXPECT_NE(d.dc[8], nullptr);  // the first paint ran inside openWindow
   EXPECT_EQ(h.ws.canvas[8].width(), 1600);
   EXPECT_EQ(h.ws.canvas[8].height(), 231);
   organ.panelActive = 0;
-  organ.activeScreen = 4;
+  organ.activeScreen = kScreenNameKeyboard;
   send(EventType::Close, 8);
   EXPECT_EQ(d.eventWindow, 0);
   EXPECT_EQ(organ.panelActive, 1);
@@ -99,10 +99,10 @@ TEST_F(WindowsFixture, WheelMovesAndCloses) {
   EXPECT_FALSE(h.ws.visible[8]);
 
   organ.inputMonitorActive = 1;
-  d.openWindow(4, "INPUT MONITOR", 100, 200, 200, 50, kBlue);
+  d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, 200, 50, kBlue);
   send(EventType::Close, 4);
   EXPECT_EQ(organ.inputMonitorActive, 0);
-  d.openWindow(4, "INPUT MONITOR", 100, 200, 200, 50, kBlue);  // shown again, same window
+  d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, 200, 50, kBlue);  // shown again, same window
   EXPECT_TRUE(h.ws.visible[4]);
 }
 

@@ -225,6 +225,6 @@ TEST(MidiDevices, DeviceListWindowHighlightsTheDevicesInUseAndTouchedEntries) {
   EXPECT_EQ(states(w.organ->midiOutputButtons, 2), "01");
 
   // Presses in other windows are not the list's.
-  d.eventWindow = 0;
+  d.eventWindow = kMainWindow;
   EXPECT_EQ(touchOutputList(*w.io, *w.organ), 0);
 }

@@ -141,7 +141,7 @@ TEST(MidiInput, StopChannelSetsTheStopAtItsPosition) {
   EXPECT_EQ(target.stateByte.load(), 0);
 
   // Positions 0 and beyond the last stop change nothing.
-  w.organ->activeScreen = 5;
+  w.organ->activeScreen = kScreenVirtualKeyboards;
   for (uint8_t position : {0, 8, 127}) {
     w.receive(0xB9, position, 0x10);
     EXPECT_EQ(w.organ->lastControlNumber.load(), position);

@@ -46,7 +46,7 @@ struct MidiRecorderScreen : ::testing::Test {
     Display& d = *gDisplay;
     d.pointerX = x;
     d.pointerY = y;
-    d.eventWindow = 0;
+    d.eventWindow = kMainWindow;
     d.leftPress = 1;
     d.leftDown = 0;
     return recorder.recorderStep(*organ);

@@ -66,8 +66,8 @@ TEST_F(ConsoleTest, OutputRanksRedrawOnlyChangedRanks) {
   o().ranks.reset(new OutputRank[kRanks]);
   o().m_som.reset(new RankMask[kRanks]);
   std::strcpy(o().ranks[1].rankName, "Bourdon 8");
-  hd.display->openWindow(5, "REGISTRES REELS", 0, 100, 640, 200, kDarkSlateGrey);
-  hd.display->currentWindow = 5;
+  hd.display->openWindow(kRanksWindow, "REGISTRES REELS", 0, 100, 640, 200, kDarkSlateGrey);
+  hd.display->currentWindow = kRanksWindow;
   auto cell = [&](int rank, int pipe) { return pixelAt(60 + 9 * pipe + 6, 13 * rank + 30 - 9, 5); };
 
   o().m_som[1].mask = ~(uint64_t{1} << 3);

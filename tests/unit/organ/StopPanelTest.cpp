@@ -213,7 +213,7 @@ TEST_F(ConsoleTest, SetStopByPosition) {
     clearAllStops(o());
     stop(0, 0).stateByte = 0;
     hd.display->redrawRequest = 0;
-    o().activeScreen = 3;
+    o().activeScreen = kScreenKeypad;
     setStopByPosition(o(), c.position, c.on);
     int onCount = 0;
     for (int b = 0; b < 2; ++b)

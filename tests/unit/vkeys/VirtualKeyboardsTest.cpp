@@ -47,8 +47,8 @@ struct VirtualKeyboardsTest : ::testing::Test {
     gVirtualKeys = VirtualKeys{};
     o.keyboardCount = 4;
     layoutVirtualKeyboards(o);
-    d.openWindow(1, "CLAVIERS VIRTUELS", 0, 0, 640, 480, kGreen);
-    d.currentWindow = 1;
+    d.openWindow(kVirtualKeyboardWindow, "CLAVIERS VIRTUELS", 0, 0, 640, 480, kGreen);
+    d.currentWindow = kVirtualKeyboardWindow;
     o.virtualKeyboardMode = 1;
   }
   ~VirtualKeyboardsTest() override {
