@@ -119,4 +119,15 @@ struct BenchConsole {
   void passes(int n) {
     for (int i = 0; i < n; ++i) mainLoopPass(*organ);
   }
+  // One pass with nothing new: the bytes every pass writes to the port, in
+  // order (the relay bus gets every rank on every pass). The port's record
+  // is left empty for what follows.
+  std::vector<uint8_t> baselinePass() {
+    gPort.recorded.clear();
+    mainLoopPass(*organ);
+    std::vector<uint8_t> bytes;
+    for (const auto& access : gPort.recorded) bytes.push_back(access.value);
+    gPort.recorded.clear();
+    return bytes;
+  }
 };

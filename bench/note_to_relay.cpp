@@ -57,13 +57,9 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
   std::mt19937 random(1);
   std::vector<double> latencies, fromHandler, toPassWrites, inPassWrites, passCounts;
   for (auto _ : state) {
-    // One pass with the key up gives the bytes every pass writes.
-    gPort.recorded.clear();
-    mainLoopPass(*c.organ);
-    std::vector<uint8_t> baseline;
-    for (const auto& a : gPort.recorded) baseline.push_back(a.value);
+    // With the key up: the bytes every pass writes.
+    const std::vector<uint8_t> baseline = c.baselinePass();
     const size_t perPass = baseline.size();
-    gPort.recorded.clear();
 
     std::atomic<uint64_t> arrived{0};
     // Anywhere in the loop's cycle: the relay refresh is every 10 ms.

@@ -39,13 +39,9 @@ void BM_ScreenKeyToRelayByte(benchmark::State& state) {
   showKeyboards(c);
   std::vector<double> latencies;
   for (auto _ : state) {
-    // One pass with the key up gives the bytes every pass writes.
-    gPort.recorded.clear();
-    mainLoopPass(*c.organ);
-    std::vector<uint8_t> baseline;
-    for (const auto& a : gPort.recorded) baseline.push_back(a.value);
+    // With the key up: the bytes every pass writes.
+    const std::vector<uint8_t> baseline = c.baselinePass();
     const size_t perPass = baseline.size();
-    gPort.recorded.clear();
 
     const uint64_t touched = steadyNs();
     touchKey(c);

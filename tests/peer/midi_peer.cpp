@@ -201,6 +201,26 @@ int runLatency(Peer& peer, int n) {
   return 0;
 }
 
+// Waits until m has been received (expect: at any time so far; roundtrip:
+// after this call, sending it first and again every half second, since under
+// load the console may still be connecting its output clients when the first
+// copy passes through, and that copy is then lost on the way back).
+// 0 received, 1 timed out.
+int awaitMessage(Peer& peer, const Message& m, bool resend) {
+  size_t from = resend ? peer.received.size() : 0;
+  auto resendAt = std::chrono::steady_clock::now();
+  for (;;) {
+    if (resend && std::chrono::steady_clock::now() >= resendAt) {
+      gToSend.push(m);
+      resendAt += std::chrono::milliseconds(500);
+    }
+    for (; from < peer.received.size(); ++from)
+      if (sameBytes(peer.received[from], m)) return 0;
+    if (peer.timedOut()) return 1;
+    peer.tick();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,43 +282,10 @@ int main(int argc, char** argv) {
     } else if (step == "send") {
       Message m;
       if ((result = readMessage(steps, i, m)) == 0) gToSend.push(m);
-    } else if (step == "expect") {
+    } else if (step == "expect" || step == "roundtrip") {
       Message m;
       if ((result = readMessage(steps, i, m)) != 0) break;
-      size_t from = 0;
-      for (;;) {
-        bool found = false;
-        for (; from < peer.received.size(); ++from)
-          if (sameBytes(peer.received[from], m)) found = true;
-        if (found) break;
-        if (peer.timedOut()) {
-          result = 1;
-          break;
-        }
-        peer.tick();
-      }
-    } else if (step == "roundtrip") {
-      // Sent again every half second until it comes back: under load the
-      // console may still be connecting its output clients when the first
-      // copy passes through, and that copy is then lost on the way back.
-      Message m;
-      if ((result = readMessage(steps, i, m)) != 0) break;
-      size_t from = peer.received.size();
-      auto resend = std::chrono::steady_clock::now();
-      for (bool found = false; !found;) {
-        if (std::chrono::steady_clock::now() >= resend) {
-          gToSend.push(m);
-          resend += std::chrono::milliseconds(500);
-        }
-        for (; from < peer.received.size(); ++from)
-          if (sameBytes(peer.received[from], m)) found = true;
-        if (found) break;
-        if (peer.timedOut()) {
-          result = 1;
-          break;
-        }
-        peer.tick();
-      }
+      result = awaitMessage(peer, m, step == "roundtrip");
     } else if (step == "sleep" && i < steps.size()) {
       auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(steps[i++].c_str()));
       while (std::chrono::steady_clock::now() < until) peer.tick();
