@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,21 +89,30 @@ void timeSend(int, int, int) {
 
 void report(benchmark::State& state, std::vector<int64_t> drift);
 
-void BM_PlayerTiming(benchmark::State& state) {
-  std::string dir = makeScratchDir("bench_play");
-  writeText(dir + "/piece.mid", piece());
+// The player on the real clock with the piece's tables made, its window open.
+struct PlayerOnPiece {
   HeadlessDisplay h{1, 640, 480};
-  h.ws.startScripted(true);
-  // The real clock runs; nothing else comes in.
-  h.ws.scripted.waitUntil = ~uint64_t{0};
-  auto player = std::make_unique<MidiPlayer>();
-  gPlayer = player.get();
+  std::unique_ptr<MidiPlayer> player = std::make_unique<MidiPlayer>();
+
+  PlayerOnPiece() {
+    const std::string dir = makeScratchDir("bench_play");
+    writeText(dir + "/piece.mid", piece());
+    h.ws.startScripted(true);
+    // The real clock runs; nothing else comes in.
+    h.ws.scripted.waitUntil = ~uint64_t{0};
+    h.display->openWindow(kPlayerWindow, "MIDI PLAYER", 0, 200, 700, 400, 0);
+    player->setUpPanel();
+    player->tables.collect((dir + "/piece.mid").c_str(), (dir + "/midiout.evt").c_str());
+    player->tables.merge();
+  }
+};
+
+void BM_PlayerTiming(benchmark::State& state) {
+  PlayerOnPiece p;
+  MidiPlayer* player = p.player.get();
+  gPlayer = player;
   player->output.noteOn = timeSend;
   player->output.noteOff = timeSend;
-  h.display->openWindow(kPlayerWindow, "MIDI PLAYER", 0, 200, 700, 400, 0);
-  player->setUpPanel();
-  player->tables.collect((dir + "/piece.mid").c_str(), (dir + "/midiout.evt").c_str());
-  player->tables.merge();
   for (auto _ : state) {
     gDrift.clear();
     gDrift.reserve(static_cast<size_t>(player->tables.playListCount));
@@ -126,20 +136,12 @@ void report(benchmark::State& state, std::vector<int64_t> drift) {
 }
 
 void BM_RelativeWaitsYardstick(benchmark::State& state) {
-  std::string dir = makeScratchDir("bench_play");
-  writeText(dir + "/piece.mid", piece());
-  HeadlessDisplay h{1, 640, 480};
-  h.ws.startScripted(true);
-  h.ws.scripted.waitUntil = ~uint64_t{0};
-  auto player = std::make_unique<MidiPlayer>();
-  h.display->openWindow(kPlayerWindow, "MIDI PLAYER", 0, 200, 700, 400, 0);
-  player->setUpPanel();
-  player->tables.collect((dir + "/piece.mid").c_str(), (dir + "/midiout.evt").c_str());
-  player->tables.merge();
+  PlayerOnPiece p;
+  MidiPlayer* player = p.player.get();
   std::vector<int64_t> drift;
   for (auto _ : state) {
     player->showPanel();
-    Display& d = *h.display;
+    Display& d = *p.h.display;
     const int64_t start = steadyUs();
     int64_t ideal = 0;   // microseconds from the start
     int x = 10;
