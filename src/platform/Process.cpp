@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/RealTime.h"
+
 extern char** environ;
 
 namespace platform {
@@ -38,6 +40,8 @@ bool spawnDetached(const std::vector<std::string>& argv) {
   pid_t mid = fork();
   if (mid < 0) return false;
   if (mid == 0) {
+    // The sampler or the viewer must not be kept on the main loop's core.
+    restoreStartCores();
     pid_t pid;
     int r = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
     _exit(r == 0 ? 0 : 127);

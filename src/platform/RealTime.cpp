@@ -16,6 +16,12 @@ namespace {
 
 // Set by the main thread before any MIDI input is open; read by the MIDI threads.
 std::atomic<bool> gMidiMayRaise{false};
+// The main loop's core, -1 while the loop is free to move.
+std::atomic<int> gLoopCore{-1};
+// The cores the process was started with, kept for its children; written
+// once by keepLoopOnOneCore before any thread or child reads it.
+cpu_set_t gStartCores;
+std::atomic<bool> gStartCoresKept{false};
 
 // A process with CAP_IPC_LOCK locks memory whatever its memlock limit.
 bool hasCapability(int cap) {
@@ -62,6 +68,7 @@ std::string startRealTime() {
   const int midi = askFifo(kMidiThreadPriority);
   gMidiMayRaise.store(midi == 0, std::memory_order_release);
   const int main = askFifo(kMainLoopPriority);
+  if (main == 0) keepLoopOnOneCore();
   if (midi != 0 || main != 0) {
     if (!refused.empty()) refused += ", ";
     refused += "pas de priorité temps réel SCHED_FIFO " +
@@ -76,6 +83,37 @@ std::string startRealTime() {
 
 void raiseMidiThread() {
   if (gMidiMayRaise.load(std::memory_order_acquire)) askFifo(kMidiThreadPriority);
+  const int core = gLoopCore.load(std::memory_order_acquire);
+  if (core >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+}
+
+int keepLoopOnOneCore() {
+  cpu_set_t start;
+  CPU_ZERO(&start);
+  if (sched_getaffinity(0, sizeof start, &start) != 0 || CPU_COUNT(&start) < 2) return -1;
+  if (!gStartCoresKept.load(std::memory_order_acquire)) {
+    gStartCores = start;
+    gStartCoresKept.store(true, std::memory_order_release);
+  }
+  int last = -1;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &start)) last = c;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(last, &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) return -1;
+  gLoopCore.store(last, std::memory_order_release);
+  return last;
+}
+
+void restoreStartCores() {
+  if (gStartCoresKept.load(std::memory_order_acquire))
+    sched_setaffinity(0, sizeof gStartCores, &gStartCores);
 }
 
 }  // namespace platform
