@@ -84,6 +84,8 @@ class Canvas {
   void flushSurface() const;
   void* surface_ = nullptr;  // cairo_surface_t
   void* cr_ = nullptr;       // cairo_t
+  void* pixels_ = nullptr;   // the surface's memory, mapped by the canvas
+  size_t pixelBytes_ = 0;
   int width_ = 0;
   int height_ = 0;
 };
