@@ -68,7 +68,6 @@ void BM_TouchToStopDrawn(benchmark::State& state) {
     state.SetIterationTime((drawnAt - touched) / 1e9);
     drawn.push_back((drawnAt - touched) / 1e3);
     passes.push_back(pass);
-    passes.push_back(pass);
     if (announcedAt) announced.push_back((announcedAt - touched) / 1e3);
     // The finger lifts; the release and the redraw settle before the next touch.
     sendXRelease(touchScreen, px, py);
@@ -76,8 +75,6 @@ void BM_TouchToStopDrawn(benchmark::State& state) {
   }
   reportPercentiles(state, drawn, "drawn_");
   reportPercentiles(state, announced, "announced_");
-  std::sort(passes.begin(), passes.end());
-  if (!passes.empty()) state.counters["passes_p50"] = passes[passes.size() / 2];
   std::sort(passes.begin(), passes.end());
   if (!passes.empty()) state.counters["passes_p50"] = passes[passes.size() / 2];
   state.SetLabel(std::string("real window, XSendEvent") + c.schedulingLabel());
