@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "gfx/Display.h"
 #include "midi/MidiOut.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr uint8_t kDrawnBit = 1;               // bit 0 of a stop's state byte
+constexpr uint64_t kDrawnBitOfEachByte = 0x0101010101010101ull;
+constexpr int kGatesPerWord = 8;               // stop blocks are padded to this in gateDrawn
 constexpr int kTransposeController = 11;       // control change on the command channel
 constexpr int kTransposeOffset = 7;            // the value sent is transposition + 7
 constexpr int kMidiDataMax = 127;
@@ -29,7 +32,7 @@ int keyboardsInUse(const Organ& o) { return std::clamp<int>(o.keyboardCount, 0, 
 void regroupByRank(RoutingPlan& plan) {
   int32_t* start = plan.rankTermStart.data();
   int32_t* fill = plan.rankTermFill.data();
-  int32_t* list = plan.rankTerms.data();
+  int32_t* list = plan.regroupScratch.data();
   const RankAnd* ands = plan.ands.data();
   const uint8_t* drawnNow = plan.gateDrawn.data();
   const size_t stopGates = plan.stops.size();
@@ -50,18 +53,36 @@ void regroupByRank(RoutingPlan& plan) {
   }
   eachDrawnAnd([&](const RankAnd& a) { list[fill[a.rank]++] = a.term; });
   // A term ANDed twice into a rank (two stops of one keyboard over the same
-  // range into one rank) counts once: each rank's list sorted, its repeats
-  // dropped, and the lists closed up.
-  int32_t out = 0;
+  // range into one rank) counts once: lastRank marks the rank each term was
+  // last taken into. The stop terms (numbered first) are read by number;
+  // the mixture runs are copied out whole, to be worked out in the rank.
+  const int32_t stopTerms = static_cast<int32_t>(plan.coupledTerms.size());
+  const PreparedMove* runs = plan.transposedTerms.data();
+  int32_t* lastRank = plan.termLastRank.data();
+  std::fill(lastRank, lastRank + plan.termLastRank.size(), -1);
+  int32_t* terms = plan.rankTerms.data();
+  int32_t* moveStart = plan.rankMoveStart.data();
+  RankMove* moves = plan.rankMoves.data();
+  int32_t termsOut = 0, movesOut = 0;
   for (int r = 0; r < plan.ranks; ++r) {
-    int32_t* first = list + start[r];
-    int32_t* last = list + fill[r];
-    std::sort(first, last);
-    last = std::unique(first, last);
-    start[r] = out;
-    out = static_cast<int32_t>(std::copy(first, last, list + out) - list);
+    const int32_t* first = list + start[r];
+    const int32_t* last = list + fill[r];
+    start[r] = termsOut;
+    moveStart[r] = movesOut;
+    for (; first != last; ++first) {
+      const int32_t t = *first;
+      if (lastRank[t] == r) continue;
+      lastRank[t] = r;
+      if (t < stopTerms) {
+        terms[termsOut++] = t;
+      } else {
+        const PreparedMove& run = runs[t - stopTerms];
+        moves[movesOut++] = RankMove{~run.range, run.source, run.right, run.left};
+      }
+    }
   }
-  start[plan.ranks] = out;
+  start[plan.ranks] = termsOut;
+  moveStart[plan.ranks] = movesOut;
 }
 
 }  // namespace
@@ -97,31 +118,49 @@ void routeKeys(Organ& o) {
     for (const PreparedMove* m = moves + s.first, *end = m + s.count; m != end; ++m)
       applyMove(o.clav64acc[m->destination], o.clav64[m->source], *m);
   }
-  // Every term once: stops hear the coupled keys, mixtures the transposed
-  // keys of their own block's keyboard.
+  // Every stop term once: stops hear the coupled keys.
   uint64_t* term = plan.termValues.data();
   for (const PreparedMove& m : plan.coupledTerms) *term++ = moveTerm(o.clav64acc[m.source], m);
-  for (const PreparedMove& m : plan.transposedTerms) *term++ = moveTerm(o.clav64[m.source], m);
   term = plan.termValues.data();
   // 5. Which stops and mixtures are drawn; their ANDs regrouped by rank
-  // when that changed.
+  // when that changed. A block's state bytes are read eight at a time, bit 0
+  // of each gathered into one byte of a word that is compared with the word
+  // last seen: a pass reads every stop of a large organ, so every
+  // instruction per stop counts.
   uint8_t* seen = plan.gateDrawn.data();
-  uint8_t changed = 0;
-  for (const StopRoute& s : plan.stops) {
-    const uint8_t d = drawn(s.stateByte);
-    changed |= d ^ *seen;
-    *seen++ = d;
+  uint64_t changed = 0;
+  for (const StopSpan& span : plan.stopSpans) {
+    for (int first = 0; first < span.count; first += kGatesPerWord) {
+      const Stop* stop = span.stops + first;
+      const int n = std::min(span.count - first, kGatesPerWord);
+      uint64_t now = 0;
+      if (n == kGatesPerWord) {
+#pragma GCC unroll 8
+        for (int j = 0; j < kGatesPerWord; ++j) now |= uint64_t{stop[j].stateByte.load(std::memory_order_relaxed)} << (8 * j);
+      } else {
+        for (int j = 0; j < n; ++j) now |= uint64_t{stop[j].stateByte.load(std::memory_order_relaxed)} << (8 * j);
+      }
+      now &= kDrawnBitOfEachByte;
+      uint8_t* flags = seen + span.gate + first;
+      uint64_t before;
+      std::memcpy(&before, flags, sizeof before);
+      changed |= now ^ before;
+      std::memcpy(flags, &now, sizeof now);
+    }
   }
+  seen += plan.stops.size();
   for (const MixtureRoute& mx : plan.mixtures) {
     const uint8_t d = drawn(mx.stateByte);
     changed |= d ^ *seen;
     *seen++ = d;
   }
   if (changed) regroupByRank(plan);
-  // 6. Every rank: silent, then the terms of its drawn stops and mixture
-  // runs, combined in a register and stored once.
+  // 6. Every rank: silent, then the terms of its drawn stops and its drawn
+  // mixtures' runs, combined in a register and stored once.
   const int32_t* start = plan.rankTermStart.data();
   const int32_t* list = plan.rankTerms.data();
+  const int32_t* moveStart = plan.rankMoveStart.data();
+  const RankMove* runs = plan.rankMoves.data();
   for (int r = 0; r < plan.ranks; ++r) {
     // Two chains of ANDs, so that the processor runs them side by side.
     uint64_t v = kAllReleased, w = kAllReleased;
@@ -132,6 +171,8 @@ void routeKeys(Organ& o) {
       w &= term[list[i + 1]];
     }
     if (i < end) v &= term[list[i]];
+    for (const RankMove *m = runs + moveStart[r], *last = runs + moveStart[r + 1]; m != last; ++m)
+      w &= m->keep | ((o.clav64[m->source] >> m->right) << m->left);
     som[r].mask = v & w;
   }
   // 7. Mixtures: the odd pipes of the keys that are down.

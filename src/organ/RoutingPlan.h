@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+struct Stop;
+
 // A key-range move ready to apply: dst &= ~range | ((src >> right) << left).
 // The range holds exactly the destination keys whose source key exists, so
 // the bits shifted in from outside the source never reach the destination.
@@ -64,6 +66,24 @@ struct StopRoute {
   int32_t count = 0;
 };
 
+// The stops of one stop block, read eight at a time for their drawn flags:
+// the block's flags take gateDrawn[gate .. gate + count), rounded up to a
+// multiple of eight.
+struct StopSpan {
+  const Stop* stops = nullptr;
+  int32_t count = 0;
+  int32_t gate = 0;
+};
+
+// A mixture run combined straight into its rank: keep is ~range, so the
+// rank is ANDed with keep | ((clav64[source] >> right) << left).
+struct RankMove {
+  uint64_t keep = 0;
+  uint8_t source = 0;
+  uint8_t right = 0;
+  uint8_t left = 0;
+};
+
 // Pipes one key of a mixture presses in one output rank.
 struct MixturePipes {
   int32_t rank = 0;
@@ -89,24 +109,34 @@ struct RoutingPlan {
   std::vector<PreparedMove> couplerMoves;
   std::vector<StopRoute> couplers;  // coupler block, in order, into couplerMoves
   // Terms over the coupled keys (stops), then over the transposed keys
-  // (mixtures); termValues holds this pass's value of each, in that order.
+  // (mixtures); termValues holds this pass's value of each stop term (the
+  // mixtures' are worked out in their ranks, see rankMoves).
   std::vector<PreparedMove> coupledTerms;
   std::vector<PreparedMove> transposedTerms;
   std::vector<uint64_t> termValues;
   std::vector<RankAnd> ands;
-  std::vector<StopRoute> stops;  // stop blocks, block by block, into ands
+  // Every stop of the stop blocks, block by block, into ands; each block's
+  // run padded to a multiple of eight with empty routes (see StopSpan).
+  std::vector<StopRoute> stops;
+  std::vector<StopSpan> stopSpans;
   std::vector<MixtureRoute> mixtures;
   std::vector<MixturePipes> mixturePipes;
   // The ANDs of the drawn stops and mixtures regrouped by rank: rank r takes
-  // the terms rankTerms[rankTermStart[r] .. rankTermStart[r + 1]). Stops
-  // change far less often than keys: the lists are rebuilt only on a pass
-  // that finds a drawn flag changed (gateDrawn: the flags of stops then
-  // mixtures as last seen, 2 before the first pass). Sized at preparation,
-  // so that a rebuild allocates nothing either.
+  // the stop terms rankTerms[rankTermStart[r] .. rankTermStart[r + 1]) and
+  // the mixture runs rankMoves[rankMoveStart[r] .. rankMoveStart[r + 1]).
+  // A mixture run feeds one rank: it is worked out there, not stored as a
+  // term and read back. Stops change far less often than keys: the lists
+  // are rebuilt only on a pass that finds a drawn flag changed (gateDrawn:
+  // the flags of stops then mixtures as last seen, 2 before the first pass).
+  // Sized at preparation, so that a rebuild allocates nothing either.
   std::vector<uint8_t> gateDrawn;
   std::vector<int32_t> rankTermStart;
   std::vector<int32_t> rankTermFill;
   std::vector<int32_t> rankTerms;
+  std::vector<int32_t> rankMoveStart;
+  std::vector<RankMove> rankMoves;
+  std::vector<int32_t> regroupScratch;
+  std::vector<int32_t> termLastRank;
   // What was left out at load, for the one report of that load.
   int32_t skippedMoves = 0;
   int32_t skippedMixturePipes = 0;

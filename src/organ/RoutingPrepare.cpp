@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kReportLines = 16;  // more than this and the box would not fit the screen
 constexpr char kCouplerLetter = 'C';
+constexpr size_t kGatesPerWord = 8;  // drawn flags the pass compares at once
 
 // Collects the lines of the load's report.
 struct RoutingReport {
@@ -115,8 +116,15 @@ void prepareStops(Organ& o, TermTable& terms, RoutingReport& report) {
         }
       }
       route.count = static_cast<int32_t>(coupler ? plan.couplerMoves.size() : plan.ands.size()) - route.first;
-      if (route.count > 0) (coupler ? plan.couplers : plan.stops).push_back(route);
+      // Every stop of a stop block keeps its place, so that the pass reads
+      // the block's state bytes in order.
+      if (!coupler) plan.stops.push_back(route);
+      else if (route.count > 0) plan.couplers.push_back(route);
     }
+    if (coupler || block.stopCount <= 0) continue;
+    plan.stopSpans.push_back(
+        StopSpan{block.stops.get(), block.stopCount, static_cast<int32_t>(plan.stops.size()) - block.stopCount});
+    while (plan.stops.size() % kGatesPerWord != 0) plan.stops.push_back(StopRoute{});
   }
 }
 
@@ -250,11 +258,15 @@ void prepareRouting(Organ& o) {
   // Every stop term is known: the mixtures' terms come after them.
   TermTable transposed{plan.transposedTerms, static_cast<int32_t>(plan.coupledTerms.size())};
   prepareMixtures(o, transposed, report);
-  plan.termValues.assign(plan.coupledTerms.size() + plan.transposedTerms.size(), kAllReleased);
+  plan.termValues.assign(plan.coupledTerms.size(), kAllReleased);
   plan.gateDrawn.assign(plan.stops.size() + plan.mixtures.size(), 2);
   plan.rankTermStart.assign(static_cast<size_t>(plan.ranks) + 1, 0);
   plan.rankTermFill.assign(static_cast<size_t>(plan.ranks), 0);
   plan.rankTerms.assign(plan.ands.size(), 0);
+  plan.rankMoveStart.assign(static_cast<size_t>(plan.ranks) + 1, 0);
+  plan.rankMoves.assign(plan.ands.size(), RankMove{});
+  plan.regroupScratch.assign(plan.ands.size(), 0);
+  plan.termLastRank.assign(plan.coupledTerms.size() + plan.transposedTerms.size(), -1);
   plan.prepared = true;
   if (report.count == 0) return;
   std::string text = "***ERREUR FICHIER TIRASSES" + report.lines;
