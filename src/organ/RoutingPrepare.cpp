@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kReportLines = 16;  // more than this and the box would not fit the screen
 constexpr char kCouplerLetter = 'C';
-constexpr size_t kGatesPerWord = 8;  // drawn flags the pass compares at once
 
 // Collects the lines of the load's report.
 struct RoutingReport {
@@ -53,11 +52,11 @@ std::string numbered(const char* utf8Format, int value, int limit) {
 struct TermTable {
   std::vector<PreparedMove>& terms;
   int32_t base = 0;  // where this list starts among the pass's term values
-  std::map<std::tuple<uint8_t, uint64_t, uint8_t, uint8_t>, int32_t> index{};
+  std::map<std::tuple<uint8_t, uint64_t, uint8_t>, int32_t> index{};
 
   int32_t find(PreparedMove m) {
     m.destination = 0;
-    auto [at, added] = index.try_emplace(std::tuple{m.source, m.range, m.right, m.left},
+    auto [at, added] = index.try_emplace(std::tuple{m.source, m.range, m.rotate},
                                          base + static_cast<int32_t>(terms.size()));
     if (added) terms.push_back(m);
     return at->second;
@@ -122,9 +121,13 @@ void prepareStops(Organ& o, TermTable& terms, RoutingReport& report) {
       else if (route.count > 0) plan.couplers.push_back(route);
     }
     if (coupler || block.stopCount <= 0) continue;
-    plan.stopSpans.push_back(
-        StopSpan{block.stops.get(), block.stopCount, static_cast<int32_t>(plan.stops.size()) - block.stopCount});
-    while (plan.stops.size() % kGatesPerWord != 0) plan.stops.push_back(StopRoute{});
+    StopSpan span;
+    span.stops = block.stops.get();
+    span.firstWord = static_cast<int32_t>((plan.stops.size() - block.stopCount) / size_t{kStopsPerDrawnWord});
+    span.fullWords = block.stopCount / kStopsPerDrawnWord;
+    span.tail = block.stopCount % kStopsPerDrawnWord;
+    plan.stopSpans.push_back(span);
+    while (plan.stops.size() % size_t{kStopsPerDrawnWord} != 0) plan.stops.push_back(StopRoute{});
   }
 }
 
@@ -174,8 +177,7 @@ MixtureShape mixtureShape(const std::vector<KeyPipe>& triples) {
     if (__builtin_popcountll(keys) < 2) continue;
     PreparedMove run;
     run.range = shift >= 0 ? keys << shift : keys >> -shift;
-    run.left = static_cast<uint8_t>(shift > 0 ? shift : 0);
-    run.right = static_cast<uint8_t>(shift < 0 ? -shift : 0);
+    run.rotate = static_cast<uint8_t>(shift & (kKeysPerMask - 1));
     run.destination = rank;
     shape.runs.push_back(run);
   }
@@ -258,14 +260,17 @@ void prepareRouting(Organ& o) {
   // Every stop term is known: the mixtures' terms come after them.
   TermTable transposed{plan.transposedTerms, static_cast<int32_t>(plan.coupledTerms.size())};
   prepareMixtures(o, transposed, report);
-  plan.termValues.assign(plan.coupledTerms.size(), kAllReleased);
-  plan.gateDrawn.assign(plan.stops.size() + plan.mixtures.size(), 2);
-  plan.rankTermStart.assign(static_cast<size_t>(plan.ranks) + 1, 0);
-  plan.rankTermFill.assign(static_cast<size_t>(plan.ranks), 0);
-  plan.rankTerms.assign(plan.ands.size(), 0);
-  plan.rankMoveStart.assign(static_cast<size_t>(plan.ranks) + 1, 0);
+  // One more term value, all ones, for the padding of the ranks' lists.
+  plan.termValues.assign(plan.coupledTerms.size() + 1, kAllReleased);
+  plan.stopDrawn.assign(plan.stops.size() / size_t{kStopsPerDrawnWord}, 0x0202020202020202ull);
+  plan.mixtureDrawn.assign(plan.mixtures.size(), 2);
+  const size_t ranks = static_cast<size_t>(plan.ranks);
+  plan.rankCounts.assign(ranks, RankCounts{});
+  plan.rankTerms.assign(plan.ands.size() + ranks, 0);
   plan.rankMoves.assign(plan.ands.size(), RankMove{});
-  plan.regroupScratch.assign(plan.ands.size(), 0);
+  plan.regroupStart.assign(ranks + 1, 0);
+  plan.regroupFill.assign(ranks, 0);
+  plan.regroupTerms.assign(plan.ands.size(), 0);
   plan.termLastRank.assign(plan.coupledTerms.size() + plan.transposedTerms.size(), -1);
   plan.prepared = true;
   if (report.count == 0) return;
