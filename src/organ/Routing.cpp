@@ -69,7 +69,8 @@ void regroupByRank(RoutingPlan& plan) {
   // range into one rank) counts once: lastRank marks the rank each term was
   // last taken into. The stop terms (numbered first) are read by number, an
   // even count of them, padded with the all-ones value; the mixture runs are
-  // copied out whole, to be worked out in the rank.
+  // copied out whole, to be worked out in the rank, an even count of them
+  // too (a run that keeps every pipe pads them).
   const int32_t stopTerms = static_cast<int32_t>(plan.coupledTerms.size());
   const int32_t allOnes = stopTerms;
   const PreparedMove* runs = plan.transposedTerms.data();
@@ -91,6 +92,7 @@ void regroupByRank(RoutingPlan& plan) {
       }
     }
     if ((terms - termsFirst) % 2 != 0) *terms++ = allOnes;
+    if ((moves - movesFirst) % 2 != 0) *moves++ = RankMove{kAllReleased, 0, 0};
     plan.rankCounts[r] = RankCounts{static_cast<int32_t>(terms - termsFirst), static_cast<int32_t>(moves - movesFirst)};
   }
 }
@@ -173,8 +175,10 @@ void routeKeys(Organ& o) {
       v &= term[list[0]];
       w &= term[list[1]];
     }
-    for (const RankMove* end = run + counts[r].moves; run != end; ++run)
-      v &= run->keep | std::rotl(o.clav64[run->source], run->rotate);
+    for (const RankMove* end = run + counts[r].moves; run != end; run += 2) {
+      v &= run[0].keep | std::rotl(o.clav64[run[0].source], run[0].rotate);
+      w &= run[1].keep | std::rotl(o.clav64[run[1].source], run[1].rotate);
+    }
     som[r].mask = v & w;
   }
   // 7. Mixtures: the odd pipes of the keys that are down.

@@ -77,7 +77,7 @@ struct StopSpan {
   int32_t tail = 0;
 };
 
-// How many stop terms (an even count) and mixture runs one rank takes.
+// How many stop terms and mixture runs one rank takes (even counts).
 struct RankCounts {
   int32_t terms = 0;
   int32_t moves = 0;

@@ -267,7 +267,7 @@ void prepareRouting(Organ& o) {
   const size_t ranks = static_cast<size_t>(plan.ranks);
   plan.rankCounts.assign(ranks, RankCounts{});
   plan.rankTerms.assign(plan.ands.size() + ranks, 0);
-  plan.rankMoves.assign(plan.ands.size(), RankMove{});
+  plan.rankMoves.assign(plan.ands.size() + ranks, RankMove{});
   plan.regroupStart.assign(ranks + 1, 0);
   plan.regroupFill.assign(ranks, 0);
   plan.regroupTerms.assign(plan.ands.size(), 0);
