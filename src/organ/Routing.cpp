@@ -189,7 +189,7 @@ void routeKeys(Organ& o) {
     while (down) {
       const int key = __builtin_ctzll(down);
       down &= down - 1;
-      for (int i = mx.keyStart[key]; i < mx.keyStart[key + 1]; ++i) som[pipes[i].rank].mask &= ~pipes[i].pipes;
+      for (int i = mx.keyStart[key]; i < mx.keyStart[key + 1]; ++i) som[pipes[i].rank].mask &= pipes[i].keep;
     }
   }
 }

@@ -94,7 +94,7 @@ struct RankMove {
 // Pipes one key of a mixture presses in one output rank.
 struct MixturePipes {
   int32_t rank = 0;
-  uint64_t pipes = 0;  // bits to clear in the rank's mask
+  uint64_t keep = ~uint64_t{0};  // ANDed into the rank's mask: the pipes' bits clear
 };
 
 // One mixture record attached to one stop of block `keyboard`: its runs as

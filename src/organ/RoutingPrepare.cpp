@@ -212,7 +212,7 @@ void attachMixture(RoutingPlan& plan, TermTable& terms, const Stop& stop, int ke
     route.keyStart[k] = static_cast<int32_t>(plan.mixturePipes.size());
     if (k == kKeysPerMask) break;
     for (; next < shape.odd.size() && shape.odd[next].key == k; ++next) {
-      plan.mixturePipes.push_back(MixturePipes{shape.odd[next].rank, shape.odd[next].pipe});
+      plan.mixturePipes.push_back(MixturePipes{shape.odd[next].rank, ~shape.odd[next].pipe});
       route.keys |= uint64_t{1} << k;
     }
   }
