@@ -60,7 +60,9 @@ struct RankAnd {
   int32_t term = 0;
 };
 
-// One stop or coupler: its moves (couplers) or its ANDs (stops), [first, first + count).
+// One stop or coupler: its moves (couplers) or its ANDs (stops), [first,
+// first + count). The pass reads a coupler's state byte here, a stop's
+// through its block's StopSpan.
 struct StopRoute {
   const std::atomic<uint8_t>* stateByte = nullptr;
   int32_t first = 0;
