@@ -14,6 +14,7 @@
 namespace {
 
 constexpr uint8_t kDrawnBit = 1;               // bit 0 of a stop's state byte
+constexpr uint64_t kDrawnBitOfEachByte = 0x0101010101010101ull;
 constexpr int kTransposeController = 11;       // control change on the command channel
 constexpr int kTransposeOffset = 7;            // the value sent is transposition + 7
 constexpr int kMidiDataMax = 127;
@@ -24,21 +25,36 @@ inline bool drawn(const std::atomic<uint8_t>* stateByte) {
 
 int keyboardsInUse(const Organ& o) { return std::clamp<int>(o.keyboardCount, 0, kKeyboardSlots); }
 
+// Bit 0 of the state bytes of n stops (at most eight), one byte each.
+template <int n>
+inline uint64_t drawnFlags(const Stop* stop) {
+  uint64_t flags = 0;
+#pragma GCC unroll 8
+  for (int j = 0; j < n; ++j) flags |= uint64_t{stop[j].stateByte.load(std::memory_order_relaxed)} << (8 * j);
+  return flags & kDrawnBitOfEachByte;
+}
+
+inline uint64_t drawnFlags(const Stop* stop, int n) {
+  uint64_t flags = 0;
+  for (int j = 0; j < n; ++j) flags |= uint64_t{stop[j].stateByte.load(std::memory_order_relaxed)} << (8 * j);
+  return flags & kDrawnBitOfEachByte;
+}
+
 // The ANDs of the drawn stops and mixtures, by rank (a counting sort over
 // tables sized at preparation: nothing allocated).
 void regroupByRank(RoutingPlan& plan) {
-  int32_t* start = plan.rankTermStart.data();
-  int32_t* fill = plan.rankTermFill.data();
-  int32_t* list = plan.rankTerms.data();
+  int32_t* start = plan.regroupStart.data();
+  int32_t* fill = plan.regroupFill.data();
+  int32_t* list = plan.regroupTerms.data();
   const RankAnd* ands = plan.ands.data();
-  const uint8_t* drawnNow = plan.gateDrawn.data();
-  const size_t stopGates = plan.stops.size();
+  const uint64_t* stopDrawn = plan.stopDrawn.data();
+  const uint8_t* mixtureDrawn = plan.mixtureDrawn.data();
   auto eachDrawnAnd = [&](auto&& f) {
-    for (size_t g = 0; g < stopGates; ++g)
-      if (drawnNow[g])
+    for (size_t g = 0; g < plan.stops.size(); ++g)
+      if ((stopDrawn[g / kStopsPerDrawnWord] >> (8 * (g % kStopsPerDrawnWord))) & kDrawnBit)
         for (const RankAnd *a = ands + plan.stops[g].first, *end = a + plan.stops[g].count; a != end; ++a) f(*a);
     for (size_t m = 0; m < plan.mixtures.size(); ++m)
-      if (drawnNow[stopGates + m])
+      if (mixtureDrawn[m])
         for (const RankAnd *a = ands + plan.mixtures[m].first, *end = a + plan.mixtures[m].count; a != end; ++a)
           f(*a);
   };
@@ -50,18 +66,35 @@ void regroupByRank(RoutingPlan& plan) {
   }
   eachDrawnAnd([&](const RankAnd& a) { list[fill[a.rank]++] = a.term; });
   // A term ANDed twice into a rank (two stops of one keyboard over the same
-  // range into one rank) counts once: each rank's list sorted, its repeats
-  // dropped, and the lists closed up.
-  int32_t out = 0;
+  // range into one rank) counts once: lastRank marks the rank each term was
+  // last taken into. The stop terms (numbered first) are read by number, an
+  // even count of them, padded with the all-ones value; the mixture runs are
+  // copied out whole, to be worked out in the rank, an even count of them
+  // too (a run that keeps every pipe pads them).
+  const int32_t stopTerms = static_cast<int32_t>(plan.coupledTerms.size());
+  const int32_t allOnes = stopTerms;
+  const PreparedMove* runs = plan.transposedTerms.data();
+  int32_t* lastRank = plan.termLastRank.data();
+  std::fill(lastRank, lastRank + plan.termLastRank.size(), -1);
+  int32_t* terms = plan.rankTerms.data();
+  RankMove* moves = plan.rankMoves.data();
   for (int r = 0; r < plan.ranks; ++r) {
-    int32_t* first = list + start[r];
-    int32_t* last = list + fill[r];
-    std::sort(first, last);
-    last = std::unique(first, last);
-    start[r] = out;
-    out = static_cast<int32_t>(std::copy(first, last, list + out) - list);
+    const int32_t* const termsFirst = terms;
+    const RankMove* const movesFirst = moves;
+    for (const int32_t *t = list + start[r], *last = list + fill[r]; t != last; ++t) {
+      if (lastRank[*t] == r) continue;
+      lastRank[*t] = r;
+      if (*t < stopTerms) {
+        *terms++ = *t;
+      } else {
+        const PreparedMove& run = runs[*t - stopTerms];
+        *moves++ = RankMove{~run.range, run.source, run.rotate};
+      }
+    }
+    if ((terms - termsFirst) % 2 != 0) *terms++ = allOnes;
+    if ((moves - movesFirst) % 2 != 0) *moves++ = RankMove{kAllReleased, 0, 0};
+    plan.rankCounts[r] = RankCounts{static_cast<int32_t>(terms - termsFirst), static_cast<int32_t>(moves - movesFirst)};
   }
-  start[plan.ranks] = out;
 }
 
 }  // namespace
@@ -97,53 +130,66 @@ void routeKeys(Organ& o) {
     for (const PreparedMove* m = moves + s.first, *end = m + s.count; m != end; ++m)
       applyMove(o.clav64acc[m->destination], o.clav64[m->source], *m);
   }
-  // Every term once: stops hear the coupled keys, mixtures the transposed
-  // keys of their own block's keyboard.
+  // Every stop term once: stops hear the coupled keys.
   uint64_t* term = plan.termValues.data();
   for (const PreparedMove& m : plan.coupledTerms) *term++ = moveTerm(o.clav64acc[m.source], m);
-  for (const PreparedMove& m : plan.transposedTerms) *term++ = moveTerm(o.clav64[m.source], m);
   term = plan.termValues.data();
   // 5. Which stops and mixtures are drawn; their ANDs regrouped by rank
-  // when that changed.
-  uint8_t* seen = plan.gateDrawn.data();
-  uint8_t changed = 0;
-  for (const StopRoute& s : plan.stops) {
-    const uint8_t d = drawn(s.stateByte);
-    changed |= d ^ *seen;
-    *seen++ = d;
+  // when that changed. A block's state bytes are read eight at a time, bit 0
+  // of each gathered into one byte of a word that is compared with the word
+  // last seen: a pass reads every stop of a large organ, so every
+  // instruction per stop counts.
+  uint64_t* stopDrawn = plan.stopDrawn.data();
+  uint64_t changed = 0;
+  for (const StopSpan& span : plan.stopSpans) {
+    const Stop* stop = span.stops;
+    uint64_t* seen = stopDrawn + span.firstWord;
+    for (const uint64_t* end = seen + span.fullWords; seen != end; ++seen, stop += kStopsPerDrawnWord) {
+      const uint64_t now = drawnFlags<kStopsPerDrawnWord>(stop);
+      changed |= now ^ *seen;
+      *seen = now;
+    }
+    if (span.tail) {
+      const uint64_t now = drawnFlags(stop, span.tail);
+      changed |= now ^ *seen;
+      *seen = now;
+    }
   }
-  for (const MixtureRoute& mx : plan.mixtures) {
-    const uint8_t d = drawn(mx.stateByte);
-    changed |= d ^ *seen;
-    *seen++ = d;
+  uint8_t* mixtureDrawn = plan.mixtureDrawn.data();
+  for (size_t m = 0; m < plan.mixtures.size(); ++m) {
+    const uint8_t d = drawn(plan.mixtures[m].stateByte);
+    changed |= d ^ mixtureDrawn[m];
+    mixtureDrawn[m] = d;
   }
   if (changed) regroupByRank(plan);
-  // 6. Every rank: silent, then the terms of its drawn stops and mixture
-  // runs, combined in a register and stored once.
-  const int32_t* start = plan.rankTermStart.data();
+  // 6. Every rank: silent, then the terms of its drawn stops and its drawn
+  // mixtures' runs, combined in registers and stored once. The ranks' lists
+  // follow each other, so a pass just walks them.
+  const RankCounts* counts = plan.rankCounts.data();
   const int32_t* list = plan.rankTerms.data();
+  const RankMove* run = plan.rankMoves.data();
   for (int r = 0; r < plan.ranks; ++r) {
     // Two chains of ANDs, so that the processor runs them side by side.
     uint64_t v = kAllReleased, w = kAllReleased;
-    int32_t i = start[r];
-    const int32_t end = start[r + 1];
-    for (; i + 1 < end; i += 2) {
-      v &= term[list[i]];
-      w &= term[list[i + 1]];
+    for (const int32_t* end = list + counts[r].terms; list != end; list += 2) {
+      v &= term[list[0]];
+      w &= term[list[1]];
     }
-    if (i < end) v &= term[list[i]];
+    for (const RankMove* end = run + counts[r].moves; run != end; run += 2) {
+      v &= run[0].keep | std::rotl(o.clav64[run[0].source], run[0].rotate);
+      w &= run[1].keep | std::rotl(o.clav64[run[1].source], run[1].rotate);
+    }
     som[r].mask = v & w;
   }
   // 7. Mixtures: the odd pipes of the keys that are down.
   const MixturePipes* pipes = plan.mixturePipes.data();
-  const uint8_t* mixtureDrawn = plan.gateDrawn.data() + plan.stops.size();
   for (const MixtureRoute& mx : plan.mixtures) {
     if (!*mixtureDrawn++) continue;
     uint64_t down = ~o.clav64[mx.keyboard] & mx.keys;
     while (down) {
       const int key = __builtin_ctzll(down);
       down &= down - 1;
-      for (int i = mx.keyStart[key]; i < mx.keyStart[key + 1]; ++i) som[pipes[i].rank].mask &= ~pipes[i].pipes;
+      for (int i = mx.keyStart[key]; i < mx.keyStart[key + 1]; ++i) som[pipes[i].rank].mask &= pipes[i].keep;
     }
   }
 }

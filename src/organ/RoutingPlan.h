@@ -11,21 +11,26 @@
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
-// A key-range move ready to apply: dst &= ~range | ((src >> right) << left).
+struct Stop;
+
+// A key-range move ready to apply: dst &= ~range | rotl(src, rotate), where
+// rotate is the distance from source keys to destination keys, modulo 64.
 // The range holds exactly the destination keys whose source key exists, so
-// the bits shifted in from outside the source never reach the destination.
+// the bits the rotation carries round the end never reach the destination:
+// one rotation does the work of a shift down and a shift up.
 struct PreparedMove {
   uint64_t range = 0;
-  uint8_t right = 0;  // source keys above destination keys: shift down
-  uint8_t left = 0;   // source keys below destination keys: shift up
+  uint8_t rotate = 0;
   uint8_t source = 0;       // keyboard slot
   int32_t destination = 0;  // keyboard slot (coupler) or output rank (stop)
 };
 
 constexpr int kKeysPerMask = 64;
+constexpr int kStopsPerDrawnWord = 8;  // drawn flags the pass reads and compares at once
 
 // The destination keys a move (1-based first destination key, first source
 // key, count) can press: destination key d takes source key d - shift, and
@@ -39,15 +44,13 @@ inline bool resolveMove(int firstDestination, int firstSource, int count, Prepar
   if (count <= 0 || lo > hi) return false;
   const uint64_t all = ~uint64_t{0};
   out.range = (all >> (kKeysPerMask - 1 - hi)) & (all << lo);
-  // A non-empty range means |shift| < 64, so both shifts are defined.
-  out.left = static_cast<uint8_t>(shift > 0 ? shift : 0);
-  out.right = static_cast<uint8_t>(shift < 0 ? -shift : 0);
+  out.rotate = static_cast<uint8_t>(shift & (kKeysPerMask - 1));
   return true;
 }
 
 // What a move leaves of a destination: all ones outside its range, the
-// shifted source inside it.
-inline uint64_t moveTerm(uint64_t src, const PreparedMove& m) { return ~m.range | ((src >> m.right) << m.left); }
+// moved source inside it.
+inline uint64_t moveTerm(uint64_t src, const PreparedMove& m) { return ~m.range | std::rotl(src, m.rotate); }
 
 inline void applyMove(uint64_t& dst, uint64_t src, const PreparedMove& m) { dst &= moveTerm(src, m); }
 
@@ -57,17 +60,43 @@ struct RankAnd {
   int32_t term = 0;
 };
 
-// One stop or coupler: its moves (couplers) or its ANDs (stops), [first, first + count).
+// One stop or coupler: its moves (couplers) or its ANDs (stops), [first,
+// first + count). The pass reads a coupler's state byte here, a stop's
+// through its block's StopSpan.
 struct StopRoute {
   const std::atomic<uint8_t>* stateByte = nullptr;
   int32_t first = 0;
   int32_t count = 0;
 };
 
+// The stops of one stop block, read eight at a time for their drawn flags:
+// the block's flags take the words stopDrawn[firstWord ..], one byte per
+// stop (fullWords words of eight, then tail stops in one more word).
+struct StopSpan {
+  const Stop* stops = nullptr;
+  int32_t firstWord = 0;
+  int32_t fullWords = 0;
+  int32_t tail = 0;
+};
+
+// How many stop terms and mixture runs one rank takes (even counts).
+struct RankCounts {
+  int32_t terms = 0;
+  int32_t moves = 0;
+};
+
+// A mixture run combined straight into its rank: keep is ~range, so the
+// rank is ANDed with keep | rotl(clav64[source], rotate).
+struct RankMove {
+  uint64_t keep = 0;
+  uint8_t source = 0;
+  uint8_t rotate = 0;
+};
+
 // Pipes one key of a mixture presses in one output rank.
 struct MixturePipes {
   int32_t rank = 0;
-  uint64_t pipes = 0;  // bits to clear in the rank's mask
+  uint64_t keep = ~uint64_t{0};  // ANDed into the rank's mask: the pipes' bits clear
 };
 
 // One mixture record attached to one stop of block `keyboard`: its runs as
@@ -89,24 +118,40 @@ struct RoutingPlan {
   std::vector<PreparedMove> couplerMoves;
   std::vector<StopRoute> couplers;  // coupler block, in order, into couplerMoves
   // Terms over the coupled keys (stops), then over the transposed keys
-  // (mixtures); termValues holds this pass's value of each, in that order.
+  // (mixtures); termValues holds this pass's value of each stop term (the
+  // mixtures' are worked out in their ranks, see rankMoves), and one more,
+  // all ones, that pads a rank's terms to an even count.
   std::vector<PreparedMove> coupledTerms;
   std::vector<PreparedMove> transposedTerms;
   std::vector<uint64_t> termValues;
   std::vector<RankAnd> ands;
-  std::vector<StopRoute> stops;  // stop blocks, block by block, into ands
+  // Every stop of the stop blocks, block by block, into ands; each block's
+  // run padded to a multiple of eight with empty routes (see StopSpan), so
+  // that stop g's drawn flag is byte g of stopDrawn.
+  std::vector<StopRoute> stops;
+  std::vector<StopSpan> stopSpans;
   std::vector<MixtureRoute> mixtures;
   std::vector<MixturePipes> mixturePipes;
-  // The ANDs of the drawn stops and mixtures regrouped by rank: rank r takes
-  // the terms rankTerms[rankTermStart[r] .. rankTermStart[r + 1]). Stops
-  // change far less often than keys: the lists are rebuilt only on a pass
-  // that finds a drawn flag changed (gateDrawn: the flags of stops then
-  // mixtures as last seen, 2 before the first pass). Sized at preparation,
-  // so that a rebuild allocates nothing either.
-  std::vector<uint8_t> gateDrawn;
-  std::vector<int32_t> rankTermStart;
-  std::vector<int32_t> rankTermFill;
+  // The drawn flags as last seen: stops eight to a word, then mixtures; 2
+  // before the first pass, so that it finds them changed.
+  std::vector<uint64_t> stopDrawn;
+  std::vector<uint8_t> mixtureDrawn;
+  // The ANDs of the drawn stops and mixtures regrouped by rank, rank after
+  // rank: rankCounts[r] stop terms from rankTerms, then as many mixture runs
+  // from rankMoves. A mixture run feeds one rank: it is worked out there,
+  // not stored as a term and read back. Stops change far less often than
+  // keys: the lists are rebuilt only on a pass that finds a drawn flag
+  // changed. Sized at preparation, so that a rebuild allocates nothing
+  // either.
+  std::vector<RankCounts> rankCounts;
   std::vector<int32_t> rankTerms;
+  std::vector<RankMove> rankMoves;
+  // The rebuild's own tables: the ANDs sorted by rank, and the rank each
+  // term was last taken into.
+  std::vector<int32_t> regroupStart;
+  std::vector<int32_t> regroupFill;
+  std::vector<int32_t> regroupTerms;
+  std::vector<int32_t> termLastRank;
   // What was left out at load, for the one report of that load.
   int32_t skippedMoves = 0;
   int32_t skippedMixturePipes = 0;

@@ -52,11 +52,11 @@ std::string numbered(const char* utf8Format, int value, int limit) {
 struct TermTable {
   std::vector<PreparedMove>& terms;
   int32_t base = 0;  // where this list starts among the pass's term values
-  std::map<std::tuple<uint8_t, uint64_t, uint8_t, uint8_t>, int32_t> index{};
+  std::map<std::tuple<uint8_t, uint64_t, uint8_t>, int32_t> index{};
 
   int32_t find(PreparedMove m) {
     m.destination = 0;
-    auto [at, added] = index.try_emplace(std::tuple{m.source, m.range, m.right, m.left},
+    auto [at, added] = index.try_emplace(std::tuple{m.source, m.range, m.rotate},
                                          base + static_cast<int32_t>(terms.size()));
     if (added) terms.push_back(m);
     return at->second;
@@ -115,8 +115,19 @@ void prepareStops(Organ& o, TermTable& terms, RoutingReport& report) {
         }
       }
       route.count = static_cast<int32_t>(coupler ? plan.couplerMoves.size() : plan.ands.size()) - route.first;
-      if (route.count > 0) (coupler ? plan.couplers : plan.stops).push_back(route);
+      // Every stop of a stop block keeps its place, so that the pass reads
+      // the block's state bytes in order.
+      if (!coupler) plan.stops.push_back(route);
+      else if (route.count > 0) plan.couplers.push_back(route);
     }
+    if (coupler || block.stopCount <= 0) continue;
+    StopSpan span;
+    span.stops = block.stops.get();
+    span.firstWord = static_cast<int32_t>((plan.stops.size() - block.stopCount) / size_t{kStopsPerDrawnWord});
+    span.fullWords = block.stopCount / kStopsPerDrawnWord;
+    span.tail = block.stopCount % kStopsPerDrawnWord;
+    plan.stopSpans.push_back(span);
+    while (plan.stops.size() % size_t{kStopsPerDrawnWord} != 0) plan.stops.push_back(StopRoute{});
   }
 }
 
@@ -166,8 +177,7 @@ MixtureShape mixtureShape(const std::vector<KeyPipe>& triples) {
     if (__builtin_popcountll(keys) < 2) continue;
     PreparedMove run;
     run.range = shift >= 0 ? keys << shift : keys >> -shift;
-    run.left = static_cast<uint8_t>(shift > 0 ? shift : 0);
-    run.right = static_cast<uint8_t>(shift < 0 ? -shift : 0);
+    run.rotate = static_cast<uint8_t>(shift & (kKeysPerMask - 1));
     run.destination = rank;
     shape.runs.push_back(run);
   }
@@ -202,7 +212,7 @@ void attachMixture(RoutingPlan& plan, TermTable& terms, const Stop& stop, int ke
     route.keyStart[k] = static_cast<int32_t>(plan.mixturePipes.size());
     if (k == kKeysPerMask) break;
     for (; next < shape.odd.size() && shape.odd[next].key == k; ++next) {
-      plan.mixturePipes.push_back(MixturePipes{shape.odd[next].rank, shape.odd[next].pipe});
+      plan.mixturePipes.push_back(MixturePipes{shape.odd[next].rank, ~shape.odd[next].pipe});
       route.keys |= uint64_t{1} << k;
     }
   }
@@ -250,11 +260,18 @@ void prepareRouting(Organ& o) {
   // Every stop term is known: the mixtures' terms come after them.
   TermTable transposed{plan.transposedTerms, static_cast<int32_t>(plan.coupledTerms.size())};
   prepareMixtures(o, transposed, report);
-  plan.termValues.assign(plan.coupledTerms.size() + plan.transposedTerms.size(), kAllReleased);
-  plan.gateDrawn.assign(plan.stops.size() + plan.mixtures.size(), 2);
-  plan.rankTermStart.assign(static_cast<size_t>(plan.ranks) + 1, 0);
-  plan.rankTermFill.assign(static_cast<size_t>(plan.ranks), 0);
-  plan.rankTerms.assign(plan.ands.size(), 0);
+  // One more term value, all ones, for the padding of the ranks' lists.
+  plan.termValues.assign(plan.coupledTerms.size() + 1, kAllReleased);
+  plan.stopDrawn.assign(plan.stops.size() / size_t{kStopsPerDrawnWord}, 0x0202020202020202ull);
+  plan.mixtureDrawn.assign(plan.mixtures.size(), 2);
+  const size_t ranks = static_cast<size_t>(plan.ranks);
+  plan.rankCounts.assign(ranks, RankCounts{});
+  plan.rankTerms.assign(plan.ands.size() + ranks, 0);
+  plan.rankMoves.assign(plan.ands.size() + ranks, RankMove{});
+  plan.regroupStart.assign(ranks + 1, 0);
+  plan.regroupFill.assign(ranks, 0);
+  plan.regroupTerms.assign(plan.ands.size(), 0);
+  plan.termLastRank.assign(plan.coupledTerms.size() + plan.transposedTerms.size(), -1);
   plan.prepared = true;
   if (report.count == 0) return;
   std::string text = "***ERREUR FICHIER TIRASSES" + report.lines;

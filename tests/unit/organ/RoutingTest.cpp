@@ -125,6 +125,37 @@ TEST(Routing, MixtureHearsItsOwnKeyboardTransposedNotCoupled) {
   EXPECT_EQ(downKeys(t.rank(7)), (Keys{20}));
 }
 
+// The drawn flags of blocks longer and shorter than the eight stops the pass
+// reads at once: block 0 has 9 stops (stop s sounds rank s), block 1 has 3
+// (ranks 9 to 11, its middle stop without a move). Only bit 0 of a state
+// byte draws a stop; bits 1 to 6 light its extension boxes.
+TEST(Routing, EveryStopOfABlockGatesItsOwnMovesWhateverItsExtensionBoxes) {
+  std::vector<StopSpec> first, second;
+  for (int s = 0; s < 9; ++s) first.push_back({10 + s, {stopMove(s, 0, 1, 1, 64)}});
+  second = {{20, {stopMove(9, 1, 1, 1, 64)}}, {21, {}}, {22, {stopMove(11, 1, 1, 1, 64)}}};
+  TestOrgan t(2, 12, {first, second, {}});
+  prepareRouting(t.organ);
+  t.play(0, 0);
+  t.play(1, 0);
+  const uint8_t states[] = {0, 1, 2, 3, 0x7E, 0x7F};
+  const int ranksOf[2][9] = {{0, 1, 2, 3, 4, 5, 6, 7, 8}, {9, -1, 11}};
+  // Successive passes, each with a few stops changed or only their boxes.
+  for (int pass = 0; pass < 40; ++pass) {
+    for (int b = 0; b < 2; ++b)
+      for (int s = 0; s < t.organ.stopBlocks[b].stopCount; ++s)
+        t.stop(b, s).stateByte = states[(pass * (s + 1) + 5 * b + pass / 6) % 6];
+    routeKeys(t.organ);
+    for (int b = 0; b < 2; ++b)
+      for (int s = 0; s < t.organ.stopBlocks[b].stopCount; ++s) {
+        if (ranksOf[b][s] < 0) continue;
+        const bool drawn = t.stop(b, s).stateByte & 1;
+        EXPECT_EQ(t.rank(ranksOf[b][s]), drawn ? 0 : kAllReleased)
+            << "pass " << pass << " block " << b << " stop " << s;
+      }
+    EXPECT_EQ(t.rank(10), kAllReleased);
+  }
+}
+
 TEST(Routing, SameStopNumberInTwoBlocksUsesEachBlocksKeyboard) {
   TestOrgan t(3, 8, {{{11, {}}}, {{11, {}}}, {{30, {}}}, {}});
   t.setMixtures(1);
