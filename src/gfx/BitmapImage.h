@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/Rect.h"
+#include "platform/LargeMemory.h"
 
 
 // The 40-byte information header of a BMP file, little-endian fields.
@@ -36,7 +37,8 @@ struct BitmapImage {
   int font = 8;
   int colour = 14;
   // What the screen gets: pixelW x pixelH values 0x00RRGGBB, top row first.
-  std::vector<uint32_t> rgb;
+  // A background of megabytes goes to huge pages (see LargeMemory.h).
+  std::vector<uint32_t, platform::LargeAllocator<uint32_t>> rgb;
   int pixelW = 0;
   int pixelH = 0;
   // A picture loaded from a file shows the file's decoded pixels, shared by

@@ -1,14 +1,13 @@
 #include "platform/Canvas.h"
 
 #include <cairo.h>
-#include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
 #include <map>
 #include <tuple>
 
+#include "platform/LargeMemory.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -20,37 +19,6 @@ constexpr int kMaxSide = 16384;
 cairo_surface_t* S(void* p) { return static_cast<cairo_surface_t*>(p); }
 cairo_t* C(void* p) { return static_cast<cairo_t*>(p); }
 
-// A window's pixels are megabytes (2560 x 740 is 7.5 MB) that the first
-// drawing touches page after page. Mapped on huge-page boundaries with the
-// kernel asked for huge pages, that first touch costs a handful of faults
-// instead of two thousand, which is most of a cold start. Fresh anonymous
-// memory is zeros: the new surface is black without a paint.
-constexpr size_t kHugePage = 2u << 20;
-
-// nullptr for a surface smaller than one huge page (a dialog, a keypad):
-// cairo's own allocation then, which does not round it up to 2 MB.
-void* mapPixels(size_t bytes, size_t& mapped) {
-  mapped = 0;
-  if (bytes < kHugePage) return nullptr;
-  mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  // One huge page more than needed, then the ends trimmed so that the
-  // pixels start on a huge-page boundary.
-  const size_t reserved = mapped + kHugePage;
-  void* p = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) {
-    mapped = 0;
-    return nullptr;
-  }
-  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
-  if (aligned > start) munmap(p, aligned - start);
-  const uintptr_t end = start + reserved;
-  if (end > aligned + mapped) munmap(reinterpret_cast<void*>(aligned + mapped), end - aligned - mapped);
-  void* pixels = reinterpret_cast<void*>(aligned);
-  // Refused on kernels without transparent huge pages: plain pages then.
-  madvise(pixels, mapped, MADV_HUGEPAGE);
-  return pixels;
-}
 
 void setColour(cairo_t* cr, Rgb c) {
   cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
@@ -137,7 +105,7 @@ void Damage::add(int l, int t, int r, int b) {
 Canvas::~Canvas() {
   if (cr_) cairo_destroy(C(cr_));
   if (surface_) cairo_surface_destroy(S(surface_));
-  if (pixels_) munmap(pixels_, pixelBytes_);
+  unmapLarge(pixels_, pixelBytes_);
 }
 
 void Canvas::resize(int width, int height) {
@@ -146,10 +114,13 @@ void Canvas::resize(int width, int height) {
   if (surface_ && width == width_ && height == height_) return;
   if (cr_) cairo_destroy(C(cr_));
   if (surface_) cairo_surface_destroy(S(surface_));
-  if (pixels_) munmap(pixels_, pixelBytes_);
+  unmapLarge(pixels_, pixelBytes_);
   pixels_ = nullptr;
+  // A window's pixels in memory of their own (see LargeMemory.h); a dialog
+  // or a keypad smaller than a huge page in cairo's.
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-  pixels_ = mapPixels(static_cast<size_t>(stride) * static_cast<size_t>(height), pixelBytes_);
+  pixelBytes_ = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (pixelBytes_ >= kHugePage) pixels_ = mapLarge(pixelBytes_);
   surface_ = pixels_ ? cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels_),
                                                            CAIRO_FORMAT_RGB24, width, height, stride)
                      : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);

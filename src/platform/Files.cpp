@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -66,6 +67,14 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   out.clear();
+  // A regular file's size is known: room for all of it at once, so that a
+  // picture of megabytes is not copied again at every growth of the buffer.
+  // Anything else (a pipe, a device), and what lies beyond 256 MB, grows as
+  // it comes.
+  constexpr off_t kReserveAtMost = off_t{256} << 20;
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.reserve(static_cast<size_t>(std::min(st.st_size, kReserveAtMost)));
   uint8_t buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
