@@ -19,7 +19,6 @@ constexpr int kMaxSide = 16384;
 cairo_surface_t* S(void* p) { return static_cast<cairo_surface_t*>(p); }
 cairo_t* C(void* p) { return static_cast<cairo_t*>(p); }
 
-
 void setColour(cairo_t* cr, Rgb c) {
   cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
 }

@@ -47,6 +47,14 @@ int askFifo(int priority) {
   return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &p) == 0 ? 0 : errno;
 }
 
+// The calling thread on that one core.
+bool runOnCore(int core) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
 }  // namespace
 
 std::string startRealTime() {
@@ -84,12 +92,7 @@ std::string startRealTime() {
 void raiseMidiThread() {
   if (gMidiMayRaise.load(std::memory_order_acquire)) askFifo(kMidiThreadPriority);
   const int core = gLoopCore.load(std::memory_order_acquire);
-  if (core >= 0) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(core, &one);
-    sched_setaffinity(0, sizeof one, &one);
-  }
+  if (core >= 0) runOnCore(core);
 }
 
 int keepLoopOnOneCore() {
@@ -103,10 +106,7 @@ int keepLoopOnOneCore() {
   int last = -1;
   for (int c = 0; c < CPU_SETSIZE; ++c)
     if (CPU_ISSET(c, &start)) last = c;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(last, &one);
-  if (sched_setaffinity(0, sizeof one, &one) != 0) return -1;
+  if (!runOnCore(last)) return -1;
   gLoopCore.store(last, std::memory_order_release);
   return last;
 }
