@@ -29,6 +29,9 @@ policies() {
 start() {  # folder, then the command's prefix and options
   local dir=$1; shift
   rm -rf "$dir"; cp -r "$src/demo" "$dir"; chmod -R a+rwX "$dir"
+  # The load log counted below is this run's alone, whatever a demo run in
+  # the source tree left there.
+  rm -f "$dir/registre.dat"
   [ "$(id -u)" -eq 0 ] && chown -R $nobody "$dir"
   "$@" -C "$dir" --headless --script "$work/script.txt" 2>"$dir.err" &
   pid=$!
