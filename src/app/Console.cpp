@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ActionCommands.h"
 #include "app/Menu.h"
 #include "app/OrganLoading.h"
 #include "app/PortDriver.h"
@@ -144,10 +145,11 @@ constexpr uint32_t kCommandsActedOn = kCmdStoreCurrent | kCmdGeneralCancel | kCm
 bool passPending(const Organ& o) {
   const Display& d = *gDisplay;
   return o.quitRequested == 1 || o.wheelEventPending == 1 || d.leftPress == 1 || d.rightPress == 1 ||
+         (o.redrawMarks != 0 && o.activeScreen != kScreenRecorder && o.activeScreen != kScreenPlayer) ||
          d.redrawRequest.load(std::memory_order_relaxed) != 0 ||
          d.panelRedraw.load(std::memory_order_relaxed) != 0 ||
          (o.pendingCommands.load(std::memory_order_relaxed) & kCommandsActedOn) != 0 || !d.keyBuffer.isEmpty() ||
-         (gMidiIo && !gMidiIo->monitorRing.isEmpty());
+         (gMidiIo && !gMidiIo->monitorRing.isEmpty()) || scriptActionsWaiting();
 }
 
 long centiseconds() {
@@ -280,6 +282,7 @@ int mainLoopPass(Organ& o) {
     o.wheelEventPending = 0;
   }
   dispatchCommands(o);
+  runScriptActions(o);
   if (d.rightPress == 1) waitForRegisterCommand(o);
   // A press held during a button's flash is handled now, in its turn.
   d.takeHeldPress();

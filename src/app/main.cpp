@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/ActionCommands.h"
 #include "app/Console.h"
 #include "app/Options.h"
 #include "app/OrganLoading.h"
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
   gMidiIo = &midi;
   startMidiService(midi, midiApi, opt.midiLog);
   registerMidiScriptCommands();
+  // "action NAME ARG…": the organ actions by name.
+  registerActionScriptCommands();
 
   if (opt.headless) {
     attachScript(windows, display);

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "gfx/Display.h"
+#include "organ/Actions.h"
 #include "organ/Organ.h"
+#include "organ/ScreenRedraw.h"
 #include "organ/StopPanel.h"
 #include "platform/Text.h"
 
@@ -26,28 +28,20 @@ bool validCombination(const Organ& o, int n) {
 
 void toMainWindow() { gDisplay->currentWindow = kMainWindow; }
 
-// INCR and DECR, by touch: one step, the recall announced, the button flashed.
+// INCR and DECR, by touch: the button flashed, then the step, announced.
 void stepByTouch(Organ& o, int delta, const Stop& button) {
-  o.currentCombination += delta;
-  lightPiston(o, o.currentCombination);
-  showCombinationNumber(o, "%d");
-  recallCombination(o, o.currentCombination);
   flashButton(button, kStepFlashMs);
-  sendAllStops(o);
+  actionStep(o, delta);
   gDisplay->redrawRequest = kRedrawScreen;
   gDisplay->panelRedraw = kRedrawScreen;
 }
 
-// The same step asked for by the console board: a short flash, the stops
-// announced while the button is lit.
+// The same step asked for by the console board: the stops announced at
+// once, the button lit a moment.
 void stepByCommand(Organ& o, int delta, const Stop& button) {
   toMainWindow();
-  o.currentCombination += delta;
-  lightPiston(o, o.currentCombination);
-  showCombinationNumber(o, "%d");
-  recallCombination(o, o.currentCombination);
+  if (!actionStep(o, delta)) return;
   showButton(button, true);
-  sendAllStops(o);
   gDisplay->flash(kRemoteStepFlashMs);
   showButton(button, false);
   gDisplay->redrawRequest = kRedrawScreen;
@@ -119,18 +113,10 @@ void touchPistons(Organ& o) {
   if (!p.stops) return;
   int touched = -1;
   for (int i = 0; i < p.stopCount; ++i) {
-    if (!hitTest(p.stops[i].buttonArea)) continue;
-    p.stops[i].stateByte = kStopDrawn;
-    o.selectedPiston = i;
-    touched = i;
+    if (hitTest(p.stops[i].buttonArea)) touched = i;
   }
   if (touched < 0) return;
-  lightPiston(o, touched);
-  drawPistons(o);
-  o.currentCombination = touched;
-  showCombinationNumber(o, "%3d");
-  recallCombination(o, touched);
-  sendAllStops(o);
+  actionRecall(o, touched);
   gDisplay->panelRedraw = kRedrawFull;
 }
 
@@ -145,30 +131,20 @@ void touchDecr(Organ& o) {
 }
 
 void wheelStep(Organ& o, int delta) {
-  // One step per wheel message, its way given by the sign alone: a fast
-  // turn (240) or a fine wheel (30) away from the organist goes forward too.
-  if (delta > 0) {
-    if (o.currentCombination < kLastCombination) ++o.currentCombination;
-  } else if (delta < 0 && o.currentCombination > 0) {
-    --o.currentCombination;
-  }
-  gDisplay->currentWindow = kMainWindow;
-  showCombinationNumber(o, "%d");
+  actionWheelStep(o, delta);
   gDisplay->panelRedraw = kRedrawScreen;
-  recallCombination(o, o.currentCombination);
-  lightPiston(o, o.currentCombination);
 }
 
 void touchEnreg(Organ& o) {
   if (!hitTest(o.enregButton.buttonArea)) return;
   flashButton(o.enregButton, kEnregFlashMs);
-  storeCombination(o, o.currentCombination);
+  actionStore(o);
 }
 
 void touchCopy(Organ& o) {
   if (!hitTest(o.copyButton.onImage.area)) return;
   showButton(o.copyButton, true);
-  storeCombination(o, kClipboardCombination);
+  actionCopy(o);
   gDisplay->flash(kClipboardFlashMs);
   showButton(o.copyButton, false);
 }
@@ -176,61 +152,39 @@ void touchCopy(Organ& o) {
 void touchPaste(Organ& o) {
   if (!hitTest(o.pasteButton.onImage.area)) return;
   showButton(o.pasteButton, true);
-  recallCombination(o, kClipboardCombination);
+  actionPaste(o);
   gDisplay->flash(kClipboardFlashMs);
   showButton(o.pasteButton, false);
-  drawButton(o.combinationNameButton);
-  drawPistons(o);
   gDisplay->panelRedraw = kRedrawScreen;
 }
 
 void storeCurrentRemote(Organ& o) {
   toMainWindow();
   flashButton(o.enregButton, kEnregFlashMs);
-  storeCombination(o, o.currentCombination);
+  actionStore(o);
 }
 
-void nextCombinationRemote(Organ& o) {
-  if (o.currentCombination >= kLastCombination) return;
-  stepByCommand(o, +1, o.incrButton);
-}
+void nextCombinationRemote(Organ& o) { stepByCommand(o, +1, o.incrButton); }
 
-void previousCombinationRemote(Organ& o) {
-  if (o.currentCombination <= 0) return;
-  stepByCommand(o, -1, o.decrButton);
-}
+void previousCombinationRemote(Organ& o) { stepByCommand(o, -1, o.decrButton); }
 
 void recallSelectedRemote(Organ& o) {
-  const int n = o.selectedPiston.load(std::memory_order_relaxed);
-  if (n < 0 || n >= kCombinationCount) return;
   toMainWindow();
-  StopBlock& p = o.pistonBlock;
-  if (p.stops) {
-    for (int i = 0; i < p.stopCount; ++i) p.stops[i].stateByte = 0;
-    if (n < p.stopCount) p.stops[n].stateByte = kStopDrawn;
-  }
-  drawPistons(o);
-  o.currentCombination = n;
-  showCombinationNumber(o, "%3d");
-  recallCombination(o, n);
-  sendAllStops(o);
-  gDisplay->redrawRequest = kRedrawScreen;
+  if (actionRecall(o, o.selectedPiston.load(std::memory_order_relaxed)) == kActionDone)
+    gDisplay->redrawRequest = kRedrawScreen;
 }
 
+// The console board's PRESETS: the stop at the last controller position
+// shown held while its combination is called and announced.
 void recallPresetRemote(Organ& o) {
   Stop* s = stopAtPosition(o, o.lastControlNumber.load(std::memory_order_relaxed), nullptr);
   if (!s || s->presetNumber < 0 || s->presetNumber >= kCombinationCount) return;
-  const int c = s->presetNumber;
   toMainWindow();
   s->stateByte = kStopDrawn;
-  drawStopButton(o, *s);
-  recallCombination(o, c);
-  sendAllStops(o);
-  drawStopPanel(o);
-  o.currentCombination = c;
+  actionSelect(o, s->presetNumber);
+  actionAnnounceStops(o);
   showCombinationNumber(o, "%3d");
-  o.combinationNameButton.setLabel(o.combinationNameText);
-  drawButton(o.combinationNameButton);
+  drawMarked(o);
   gDisplay->flash(kPresetHoldMs);
   s->stateByte = 0;
   gDisplay->redrawRequest = kRedrawScreen;

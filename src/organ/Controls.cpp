@@ -9,6 +9,7 @@
 #include "gfx/Display.h"
 #include "gfx/MessageBox.h"
 #include "midi/MidiOut.h"
+#include "organ/Actions.h"
 #include "organ/CommandBits.h"
 #include "organ/Organ.h"
 #include "organ/Routing.h"
@@ -22,12 +23,10 @@ namespace {
 constexpr int kTacetFlashMs = 200;
 constexpr int kSliderFont = 10;
 
-void drawProgramCounter(Organ& o) {
-  char text[16];
-  std::snprintf(text, sizeof text, "CP: %d", o.programNumber);
-  o.programButton.setLabel(text);
-  drawButton(o.programButton);
-  sendControlChange(o.programNumber, kProgramController, kCommandChannel);
+int touchTranspose(Organ& o, const Button& button, int step) {
+  if (!hitTest(button.area)) return 0;
+  if (actionTransposeStep(o, step)) gDisplay->redrawRequest = kRedrawScreen;
+  return 1;
 }
 
 }  // namespace
@@ -37,9 +36,7 @@ void postCommands(OrganMidiShared& o, uint32_t bits) {
 }
 
 void touchTacet(Organ& o) {
-  if (!hitTest(o.tacetOnImage.area)) return;
-  postCommands(o, kCmdTacetFlash);
-  sendControlChange(0, kTacetController, kCommandChannel);
+  if (hitTest(o.tacetOnImage.area)) actionTacet(o);
 }
 
 void tacetFlash(Organ& o) {
@@ -54,39 +51,29 @@ void touchSensitif(Organ& o) {
   // Every press reaches the handlers once (the main loop consumes leftPress),
   // so a press acts once, whether the finger is still down or a quick click
   // was already released when the pass looked at it.
-  Stop& s = o.sensitifButton;
-  if (!hitTest(s.buttonArea)) return;
-  const uint8_t state = s.stateByte.fetch_xor(kStopDrawn) ^ kStopDrawn;
-  const char* word = state ? "SENSITIF" : "CLASSIQUE";
-  platform::copyBounded(s.stopName, word);
-  s.onImage.setCaption(word);
-  s.offImage.setCaption(word);
-  o.sensitifState = state;
-  showButton(s, state != 0);
-  sendNoteOn(o.sensitifState, kSensitifVelocity, kCommandChannel);
+  if (hitTest(o.sensitifButton.buttonArea)) actionSensitif(o);
 }
 
 void touchProgramUp(Organ& o) {
-  if (!hitTest(o.programUpButton.area) || o.programNumber >= kMaxProgramNumber) return;
-  ++o.programNumber;
-  drawProgramCounter(o);
+  if (hitTest(o.programUpButton.area)) actionProgramStep(o, +1);
 }
 
 void touchProgramDown(Organ& o) {
-  if (!hitTest(o.programDownButton.area) || o.programNumber <= 0) return;
-  --o.programNumber;
-  drawProgramCounter(o);
+  if (hitTest(o.programDownButton.area)) actionProgramStep(o, -1);
 }
 
 void touchExpression(Organ& o) {
   const Rect a = o.expressionButton.area;
   if (!hitTest(a) || a.bottom <= a.top) return;
+  actionExpression(o, (a.bottom - gDisplay->pointerY) * kExpressionSteps / (a.bottom - a.top));
+}
+
+void drawExpressionGauge(Organ& o) {
+  const Rect a = o.expressionButton.area;
+  if (a.bottom <= a.top) return;
   Display& d = *gDisplay;
-  const int y = d.pointerY;
-  o.expressionTouched = 1;
-  o.expressionValue = (a.bottom - y) * kExpressionSteps / (a.bottom - a.top);
-  if (o.expressionValue == o.expressionSent) return;
-  // A swell-pedal gauge: blue empty, grey filled up to the press.
+  // The level the value stands for, as a press there would give it.
+  const int y = a.bottom - o.expressionValue * (a.bottom - a.top) / kExpressionSteps;
   d.selectFill(kBlue);
   d.fillRect(a);
   d.selectFill(kLightGrey);
@@ -97,21 +84,15 @@ void touchExpression(Organ& o) {
   d.selectFont(2);
   d.setTextAlign(0);
   d.drawText(a.left + 10, a.bottom, text);
-  o.expressionSent = o.expressionValue;
-  sendControlChange(o.expressionValue, kExpressionController, kCommandChannel);
 }
 
 void touchNoteOnMode(Organ& o) {
-  Button& b = o.noteOnModeButton;
-  if (!hitTest(b.area)) return;
-  const uint8_t inverse = o.noteOnInverse.load(std::memory_order_relaxed) ? 0 : 1;
-  o.noteOnInverse.store(inverse, std::memory_order_relaxed);
-  // In the inverse sense a key is down until its note-on says otherwise.
-  resetInputKeys(o, inverse == 1);
-  b.state = inverse;
-  b.setLabel(inverse ? "Mode_noteon inverse" : "Mode_noteon normal");
-  drawButton(b);
+  if (hitTest(o.noteOnModeButton.area)) actionNoteOnMode(o, o.noteOnInverse.load(std::memory_order_relaxed) == 0);
 }
+
+int touchTransposeUp(Organ& o) { return touchTranspose(o, o.transposeUpButton, 1); }
+
+int touchTransposeDown(Organ& o) { return touchTranspose(o, o.transposeDownButton, -1); }
 
 bool touchSlider(Slider& s) {
   if (!hitTest(s.area)) return false;

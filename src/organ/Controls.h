@@ -28,6 +28,11 @@ void touchExpression(Organ& organ);
 void touchNoteOnMode(Organ& organ);
 void touchPulseSliders(Organ& organ);
 void touchVolumeSlider(Organ& organ);
+// "Tr+" and "Tr-": 1 when the press fell on the button.
+int touchTransposeUp(Organ& organ);
+int touchTransposeDown(Organ& organ);
+// The expression gauge: blue empty, grey filled up to the value, the value written.
+void drawExpressionGauge(Organ& organ);
 
 // A press inside the slider sets its value from the press position and
 // draws it with the value written; false when the press is elsewhere.

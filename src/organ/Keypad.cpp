@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gfx/Display.h"
+#include "organ/Actions.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
 #include "organ/StopPanel.h"
@@ -153,10 +154,8 @@ void numberKeypadPress(Organ& o) {
     // The typed number becomes current silently: the organist announces it
     // with a piston or ENVOI when ready.
     o.typedDigits = 0;
-    o.currentCombination = o.typedNumber;
     closeNumberKeypad(o);
-    recallCombination(o, o.currentCombination);
-    showEditedName(o);
+    actionSelect(o, o.typedNumber);
     d.redrawRequest = kRedrawScreen;
   }
 }

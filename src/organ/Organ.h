@@ -40,6 +40,11 @@ constexpr int kCombinationNameSize = 64;
 constexpr int kDeviceButtons = 16;
 constexpr int kMenuButtons = 10;
 constexpr uint64_t kAllReleased = ~uint64_t{0};  // key masks are active-low
+// Bit 0 of a stop's state byte: the stop is drawn (on). Bits 1..6 are its
+// extension boxes.
+constexpr uint8_t kStopDrawn = 0x01;
+// A stop's shownState before its first drawing: no state byte equals it.
+constexpr uint8_t kNotShown = 0xFF;
 
 // What a redraw shows (Organ::activeScreen). One byte, so that the MIDI
 // thread's store and the main loop's load stay single lock-free accesses.
@@ -124,6 +129,10 @@ struct Stop {
   Rect extensionAreas[kMaxExtensions] = {};
   uint8_t tState = 0;
   uint8_t tStateAnnounced = 0;
+  // What the screen last showed of the stop (main loop): the refresh draws a
+  // stop whose state byte or T box differs from these.
+  uint8_t shownState = kNotShown;
+  uint8_t tShown = 0;
   StopKind stopKind = kOrdinaryStop;   // 0 ordinary, 1 PRESETS, 2 APPEL
 };
 
@@ -310,6 +319,8 @@ struct OrganState {
   int32_t expressionValue = 0;
   // Outside 0..20 until the first press, so that press is always shown and sent.
   int32_t expressionSent = -1;
+  // What organ actions changed that the next refresh must draw (RedrawMark).
+  uint8_t redrawMarks = 0;
   std::atomic<uint8_t> wheelEventPending{0};
   std::atomic<uint8_t> quitRequested{0};
 };

@@ -7,6 +7,7 @@
 #include "gfx/MessageBox.h"
 #include "midi/MidiIo.h"
 #include "midi/MidiLog.h"
+#include "organ/Actions.h"
 #include "organ/CombinationFile.h"
 #include "organ/MidiReading.h"
 #include "organ/Organ.h"
@@ -105,8 +106,10 @@ void serviceMidiThread(MidiIo& io, Organ& o) {
     saveCombinationFile(o);
     platform::spawnDetached({kShutdownCommand[0], kShutdownCommand[1]});
   }
-  if (requests.transpose.exchange(false, std::memory_order_acq_rel))
-    setTransposition(o, requests.transposition.load(std::memory_order_relaxed));
+  if (requests.transpose.exchange(false, std::memory_order_acq_rel)) {
+    actionSetTransposition(o, requests.transposition.load(std::memory_order_relaxed));
+    gDisplay->redrawRequest = kRedrawScreen;
+  }
 }
 
 // ---- main-loop steps ----

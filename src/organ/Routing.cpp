@@ -13,14 +13,10 @@
 
 namespace {
 
-constexpr uint8_t kDrawnBit = 1;               // bit 0 of a stop's state byte
-constexpr uint64_t kDrawnBitOfEachByte = 0x0101010101010101ull;
-constexpr int kTransposeController = 11;       // control change on the command channel
-constexpr int kTransposeOffset = 7;            // the value sent is transposition + 7
-constexpr int kMidiDataMax = 127;
+constexpr uint64_t kStopDrawnOfEachByte = 0x0101010101010101ull;
 
 inline bool drawn(const std::atomic<uint8_t>* stateByte) {
-  return (stateByte->load(std::memory_order_relaxed) & kDrawnBit) != 0;
+  return (stateByte->load(std::memory_order_relaxed) & kStopDrawn) != 0;
 }
 
 int keyboardsInUse(const Organ& o) { return std::clamp<int>(o.keyboardCount, 0, kKeyboardSlots); }
@@ -31,13 +27,13 @@ inline uint64_t drawnFlags(const Stop* stop) {
   uint64_t flags = 0;
 #pragma GCC unroll 8
   for (int j = 0; j < n; ++j) flags |= uint64_t{stop[j].stateByte.load(std::memory_order_relaxed)} << (8 * j);
-  return flags & kDrawnBitOfEachByte;
+  return flags & kStopDrawnOfEachByte;
 }
 
 inline uint64_t drawnFlags(const Stop* stop, int n) {
   uint64_t flags = 0;
   for (int j = 0; j < n; ++j) flags |= uint64_t{stop[j].stateByte.load(std::memory_order_relaxed)} << (8 * j);
-  return flags & kDrawnBitOfEachByte;
+  return flags & kStopDrawnOfEachByte;
 }
 
 // The ANDs of the drawn stops and mixtures, by rank (a counting sort over
@@ -51,7 +47,7 @@ void regroupByRank(RoutingPlan& plan) {
   const uint8_t* mixtureDrawn = plan.mixtureDrawn.data();
   auto eachDrawnAnd = [&](auto&& f) {
     for (size_t g = 0; g < plan.stops.size(); ++g)
-      if ((stopDrawn[g / kStopsPerDrawnWord] >> (8 * (g % kStopsPerDrawnWord))) & kDrawnBit)
+      if ((stopDrawn[g / kStopsPerDrawnWord] >> (8 * (g % kStopsPerDrawnWord))) & kStopDrawn)
         for (const RankAnd *a = ands + plan.stops[g].first, *end = a + plan.stops[g].count; a != end; ++a) f(*a);
     for (size_t m = 0; m < plan.mixtures.size(); ++m)
       if (mixtureDrawn[m])
@@ -197,44 +193,4 @@ void routeKeys(Organ& o) {
 void resetInputKeys(Organ& o, bool allPressed) {
   const uint64_t v = allPressed ? 0 : kAllReleased;
   for (int k = 0; k < keyboardsInUse(o); ++k) o.clav64in[k].store(v, std::memory_order_relaxed);
-}
-
-namespace {
-
-// After a change from the screen: show the value at once, tell the sound
-// generator, and have the console screens redrawn.
-void announceTransposition(Organ& o, int t) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%2d", t);
-  o.transposeValueButton.setLabel(text);
-  drawButton(o.transposeValueButton);
-  gDisplay->present();
-  // Data bytes are 7 bits: transpositions below -7 are sent as 0.
-  sendControlChange(std::clamp(t + kTransposeOffset, 0, kMidiDataMax), kTransposeController, kCommandChannel);
-  gDisplay->redrawRequest = kRedrawScreen;
-}
-
-int touchTranspose(Organ& o, const Button& button, int step) {
-  if (!hitTest(button.area)) return 0;
-  const int t = o.transposition.load(std::memory_order_relaxed);
-  const int next = t + step;
-  if (next > o.transpositionMax || next < -o.transpositionMax) return 1;
-  o.transposition.store(next, std::memory_order_relaxed);
-  announceTransposition(o, next);
-  return 1;
-}
-
-}  // namespace
-
-int touchTransposeUp(Organ& o) { return touchTranspose(o, o.transposeUpButton, 1); }
-
-int touchTransposeDown(Organ& o) { return touchTranspose(o, o.transposeDownButton, -1); }
-
-void setTransposition(Organ& o, int value) {
-  const int t = std::clamp(value, -o.transpositionMax, o.transpositionMax);
-  o.transposition.store(t, std::memory_order_relaxed);
-  char text[16];
-  std::snprintf(text, sizeof text, "T:%d", t);
-  o.transposeValueButton.setLabel(text);
-  if (gDisplay) gDisplay->redrawRequest = kRedrawScreen;
 }

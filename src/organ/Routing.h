@@ -15,10 +15,3 @@ void prepareRouting(Organ& organ);
 // One pass over the plan prepareRouting made (none: nothing is routed).
 void routeKeys(Organ& organ);
 void resetInputKeys(Organ& organ, bool allPressed);
-// Press handlers of "Tr+" and "Tr-": 1 when the press fell on the button.
-int touchTransposeUp(Organ& organ);
-int touchTransposeDown(Organ& organ);
-// The transposition command received on the command channel, in semitones
-// (the MIDI layer hands it to the main thread): the value, within the limit,
-// the "T:n" label and a redraw request. Nothing is sent back.
-void setTransposition(Organ& organ, int value);

@@ -7,6 +7,7 @@
 
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
+#include "organ/Actions.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"
 #include "organ/Keypad.h"
@@ -83,7 +84,49 @@ void fullPanelRedraw(Organ& o) {
   drawControl(o.sensitifButton);
 }
 
+void drawMarked(Organ& o) {
+  const uint8_t marks = o.redrawMarks;
+  if (marks == 0) return;
+  // The recorder and the player own the screen: what changed waits for the panel.
+  const ActiveScreen screen = o.activeScreen.load(std::memory_order_relaxed);
+  if (screen == kScreenRecorder || screen == kScreenPlayer) return;
+  o.redrawMarks = 0;
+  Display& d = *gDisplay;
+  // The unfolded menu lies over the panel: the whole panel is drawn again,
+  // the menu over it.
+  if (o.menuOpen == 1 && (marks & ~kMarkKeys) != 0) {
+    d.panelRedraw = kRedrawScreen;
+    return;
+  }
+  const WindowId window = d.currentWindow;
+  d.currentWindow = kMainWindow;
+  if (marks & kMarkStops) drawChangedStops(o);
+  if (marks & kMarkPistons) drawPistons(o);
+  if (marks & kMarkCombination) {
+    drawButton(o.combinationNumberButton);
+    drawButton(o.combinationNameButton);
+  }
+  if (marks & kMarkTransposition) drawButton(o.transposeValueButton);
+  if (marks & kMarkExpression) drawExpressionGauge(o);
+  if (marks & kMarkControls) {
+    showButton(o.envoiButton, o.envoiButton.stateByte != 0);
+    drawControl(o.sensitifButton);
+    drawButton(o.programButton);
+    drawButton(o.noteOnModeButton);
+  }
+  if ((marks & kMarkKeys) && o.virtualKeyboardMode == 1) {
+    d.currentWindow = kVirtualKeyboardWindow;
+    drawVirtualKeyboardKeys(o);
+  }
+  d.currentWindow = window;
+}
+
 void screenRedraw(Organ& o) {
+  drawScreen(o);
+  drawMarked(o);
+}
+
+void drawScreen(Organ& o) {
   Display& d = *gDisplay;
   if (d.panelRedraw & kRedrawScreen) {
     fullPanelRedraw(o);

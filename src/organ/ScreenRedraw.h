@@ -8,8 +8,14 @@
 void fullPanelRedraw(Organ& organ);
 // The keyboards of the virtual keyboards window whose keys changed.
 void drawVirtualKeyboardKeys(Organ& organ);
-// The screen activeScreen names, in its window.
+// The screen activeScreen names, in its window, when a redraw was asked;
+// then what organ actions marked (drawMarked).
 void screenRedraw(Organ& organ);
+void drawScreen(Organ& organ);
+// What organ actions changed since the last refresh (Organ::redrawMarks),
+// drawn in the main window: the stops whose state changed, the pistons, the
+// labels, the controls. Kept while the recorder or the player owns the screen.
+void drawMarked(Organ& organ);
 // The output ranks window: each rank's pipes, speaking or silent.
 void drawOutputRanks(Organ& organ);
 

@@ -10,16 +10,16 @@
 
 #include "gfx/Display.h"
 #include "midi/MidiOut.h"
+#include "midi/MidiProtocol.h"
+#include "organ/Actions.h"
 #include "organ/Combinations.h"
+#include "organ/ScreenRedraw.h"
 #include "organ/Organ.h"
 
 namespace {
 
-constexpr int kMaxDataByte = 127;
 // The controller number carries the block in its low four bits.
 constexpr int kMaxAnnouncedBlock = 15;
-constexpr int kGeneralCancelController = 1;
-constexpr int kGeneralCancelValue = 1;
 constexpr int kRenvoiFlashMs = 400;
 constexpr int kRemoteRenvoiFlashMs = 200;
 constexpr int kBlockCancelFlashMs = 100;
@@ -30,46 +30,19 @@ constexpr int kPanelFont = 10;
 // boxes fit in the controller number; higher extension bits cannot travel
 // and are left out rather than sent as a byte the receiver would read as a
 // status byte.
-int controllerByte(int stateByte, int block) { return (stateByte * 16 + block) & kMaxDataByte; }
+int controllerByte(int stateByte, int block) { return (stateByte * 16 + block) & kDataMask; }
 
-bool announceable(const Stop& stop) { return stop.stopNumber >= 0 && stop.stopNumber <= kMaxDataByte; }
+bool announceable(const Stop& stop) { return stop.stopNumber >= 0 && stop.stopNumber <= kDataMask; }
 
 bool stopOn(const Stop& s) { return (s.stateByte.load(std::memory_order_relaxed) & kStopDrawn) != 0; }
 
-void drawCombinationLabels(Organ& o) {
-  showCombinationNumber(o, "%3d");
-  o.combinationNameButton.setLabel(o.combinationNameText);
-  drawButton(o.combinationNameButton);
-}
-
-// A PRESETS stop calls its combination, announces it, and springs back.
-// The stops go out twice on purpose: first so the sampler sounds the
-// combination while the PRESETS stop is shown held, then after it springs
-// back, so the sampler ends on the panel as redrawn even when the MIDI
-// thread moved a stop during the hold.
-void touchPresetsStop(Organ& o, Stop& s) {
-  const int n = s.presetNumber;
-  recallCombination(o, n);
-  sendAllStops(o);
-  if (n >= 0 && n < kCombinationCount) o.currentCombination = n;
-  drawCombinationLabels(o);
+// While a touched PRESETS stop is held: what its call changed is shown,
+// and the stop itself pressed, for a moment.
+void showPresetsHeld(Organ& o, Stop& s) {
+  drawMarked(o);
+  drawStopPicture(o, s, true);
+  s.shownState = kNotShown;
   gDisplay->flash(kPresetsHoldMs);
-  s.stateByte = 0;
-  drawStopPanel(o);
-  sendAllStops(o);
-}
-
-// An APPEL stop calls its combination; on, it announces the stops that are
-// exactly on; off, it cancels them. The APPEL stop keeps its own state.
-void touchAppelStop(Organ& o, Stop& s, uint8_t remembered) {
-  const int n = s.presetNumber;
-  recallCombination(o, n);
-  if (n >= 0 && n < kCombinationCount) o.currentCombination = n;
-  s.stateByte = remembered;
-  appelPass(o, remembered == kStopDrawn ? 1 : 0);
-  s.stateByte = remembered;
-  drawStopPanel(o);
-  drawCombinationLabels(o);
 }
 
 // The first extension box, in panel order, under the press, with its number
@@ -143,12 +116,10 @@ void setStopByPosition(OrganMidiShared& o, int position, int on) {
 int touchStops(Organ& o) {
   if (!o.stopBlocks) return -1;
   // Extension boxes lie under the button, over its T box and edge to edge:
-  // a press on one is that box's alone. It only changes its bit, which
-  // travels with the stop's next message.
+  // a press on one is that box's alone.
   int box = 0;
   if (Stop* boxed = extensionBoxAt(o, &box)) {
-    boxed->stateByte ^= static_cast<uint8_t>(1u << box);
-    drawExtensionBoxes(o, *boxed);
+    actionToggleExtension(o, *boxed, box);
     return -1;
   }
   for (int b = 0; b < o.blockCount; ++b) {
@@ -157,20 +128,7 @@ int touchStops(Organ& o) {
     for (int i = 0; i < blk.stopCount; ++i) {
       Stop& s = blk.stops[i];
       if (!hitTest(s.buttonArea)) continue;
-      const uint8_t remembered = s.stateByte.fetch_xor(kStopDrawn) ^ kStopDrawn;
-      drawStopButton(o, s);
-      switch (s.stopKind) {
-        case kPresetsStop:
-          touchPresetsStop(o, s);
-          break;
-        case kAppelStop:
-          touchAppelStop(o, s, remembered);
-          break;
-        default:
-          sendStopMessage(o, b, s);
-          break;
-      }
-      blk.lastTouched = i;
+      actionToggleStop(o, b, i, showPresetsHeld);
       result = s.stopNumber;
     }
     if (result != -1) return result;
@@ -180,31 +138,20 @@ int touchStops(Organ& o) {
 
 void touchEnvoi(Organ& o) {
   Stop& e = o.envoiButton;
-  if (hitTest(e.buttonArea)) {
-    if (e.stateByte != 0) {
-      e.stateByte = 0;
-    } else {
-      e.stateByte = 1;
-      sendAllStops(o);
-    }
-  }
+  if (hitTest(e.buttonArea)) actionEnvoi(o, e.stateByte == 0);
   showButton(e, e.stateByte != 0);
 }
 
 void touchRenvoi(Organ& o) {
   if (!hitTest(o.renvoiButton.buttonArea)) return;
-  sendControlChange(kGeneralCancelValue, kGeneralCancelController, kCommandChannel);
+  actionGeneralCancel(o);
   flashButton(o.renvoiButton, kRenvoiFlashMs);
-  clearAllStops(o);
-  drawStopPanel(o);
 }
 
 void cancelAllStopsRemote(Organ& o) {
   gDisplay->currentWindow = kMainWindow;
   flashButton(o.renvoiButton, kRemoteRenvoiFlashMs);
-  clearAllStops(o);
-  sendControlChange(kGeneralCancelValue, kGeneralCancelController, kCommandChannel);
-  drawStopPanel(o);
+  actionGeneralCancel(o);
 }
 
 void touchBlockCancels(Organ& o) {
@@ -212,14 +159,7 @@ void touchBlockCancels(Organ& o) {
   for (int b = 0; b < o.blockCount; ++b) {
     if (!hitTest(o.blockRenvoiButtons[b].buttonArea)) continue;
     flashButton(o.blockRenvoiButtons[b], kBlockCancelFlashMs);
-    // Every stop of the block is announced off, even those already off, so
-    // the receiver ends up in step whatever it had missed.
-    StopBlock& blk = o.stopBlocks[b];
-    for (int i = 0; i < blk.stopCount; ++i) {
-      blk.stops[i].stateByte = 0;
-      sendStopMessage(o, b, blk.stops[i]);
-    }
-    drawStopPanel(o);
+    actionCancelBlock(o, b);
   }
 }
 
@@ -230,17 +170,7 @@ void touchTBoxes(Organ& o) {
   for (int b = 0; b < o.blockCount; ++b) {
     StopBlock& blk = o.stopBlocks[b];
     for (int i = 0; i < blk.stopCount; ++i) {
-      Stop& s = blk.stops[i];
-      if (!hitTest(s.tBoxArea)) continue;
-      s.tState ^= 1;
-      drawTBox(o, s);
-      drawTBox(o, s);
-      if (s.tState != s.tStateAnnounced) {
-        if (announceable(s)) {
-          sendControlChange(s.stopNumber, controllerByte(s.stateByte, 0), kStopChannel);
-        }
-        s.tStateAnnounced = s.tState;
-      }
+      if (hitTest(blk.stops[i].tBoxArea)) actionToggleTBox(o, b, i);
     }
   }
 }
@@ -253,12 +183,10 @@ void drawTBox(Organ& o, const Stop& s) {
     d.setTextColour(kWhite);
     d.selectFill(kDarkSlateGrey);
   } else if (stopOn(s)) {
-    // A set T box on a drawn stop beats with the pulse and tells the receiver
-    // the phase it shows.
+    // A set T box on a drawn stop beats with the pulse: it shows the phase.
     const int phase = o.pulse ? o.pulse->phase : 0;
     d.setTextColour(kWhite);
     d.selectFill(phase == 0 ? kGreen : kRed);
-    if (announceable(s)) sendControlChange(s.stopNumber, controllerByte(phase, 0), kStopChannel);
   }
   d.fillRect(s.tBoxArea);
   d.drawText(s.tBoxArea.left, s.tBoxArea.bottom, "T");
@@ -272,8 +200,10 @@ void flashButton(const Stop& button, int ms) {
   showButton(button, false);
 }
 
-void drawStopButton(const Organ& o, const Stop& s) {
-  const BitmapImage& img = stopOn(s) ? s.onImage : s.offImage;
+void drawStopButton(const Organ& o, const Stop& s) { drawStopPicture(o, s, stopOn(s)); }
+
+void drawStopPicture(const Organ& o, const Stop& s, bool on) {
+  const BitmapImage& img = on ? s.onImage : s.offImage;
   drawImage(img);
   if (s.stopNumber == -1) return;
   Display& d = *gDisplay;
@@ -285,9 +215,8 @@ void drawStopButton(const Organ& o, const Stop& s) {
   d.drawText(s.buttonArea.left + img.width / 2, s.buttonArea.top + img.height / 3, number);
 }
 
-void drawExtensionBoxes(const Organ& o, const Stop& s) {
+void drawExtensionBoxes(const Organ& o, const Stop& s, uint8_t state) {
   Display& d = *gDisplay;
-  const uint8_t state = s.stateByte.load(std::memory_order_relaxed);
   const int boxes = s.extCount < kMaxExtensions ? s.extCount : kMaxExtensions;
   for (int k = 1; k <= boxes; ++k) {
     const Rect& box = s.extensionAreas[k - 1];
@@ -302,18 +231,41 @@ void drawExtensionBoxes(const Organ& o, const Stop& s) {
   }
 }
 
+void drawChangedStops(Organ& o) {
+  if (!o.stopBlocks) return;
+  for (int b = 0; b < o.blockCount; ++b) {
+    StopBlock& blk = o.stopBlocks[b];
+    for (int i = 0; i < blk.stopCount; ++i) {
+      Stop& s = blk.stops[i];
+      const uint8_t state = s.stateByte.load(std::memory_order_relaxed);
+      if (state != s.shownState) {
+        drawStopPicture(o, s, (state & kStopDrawn) != 0);
+        drawExtensionBoxes(o, s, state);
+        s.shownState = state;
+      }
+      if (s.tState != s.tShown) {
+        drawTBox(o, s);
+        s.tShown = s.tState;
+      }
+    }
+  }
+}
+
 void drawStopPanel(Organ& o) {
   if (!o.stopBlocks) return;
   Display& d = *gDisplay;
   for (int b = 0; b < o.blockCount; ++b) {
-    const StopBlock& blk = o.stopBlocks[b];
+    StopBlock& blk = o.stopBlocks[b];
     d.selectFont(kPanelFont);
     d.setTextColour(kYellow);
     d.setTextAlign(0);
     d.drawText(blk.originX, blk.originY - 5, blk.blockName);
     for (int i = 0; i < blk.stopCount; ++i) {
-      drawStopButton(o, blk.stops[i]);
-      drawExtensionBoxes(o, blk.stops[i]);
+      Stop& s = blk.stops[i];
+      const uint8_t state = s.stateByte.load(std::memory_order_relaxed);
+      drawStopPicture(o, s, (state & kStopDrawn) != 0);
+      drawExtensionBoxes(o, s, state);
+      s.shownState = state;
     }
   }
   if (!o.blockRenvoiButtons) return;

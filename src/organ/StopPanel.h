@@ -11,9 +11,6 @@ struct OrganMidiShared;
 struct Stop;
 struct StopBlock;
 
-// Bit 0 of a stop's state byte: the stop is drawn (on). Bits 1..6 are its
-// extension boxes.
-constexpr uint8_t kStopDrawn = 0x01;
 
 int touchStops(Organ& organ);           // the touched stop's number, or -1
 void touchEnvoi(Organ& organ);
@@ -37,8 +34,14 @@ Stop* stopAtPosition(OrganMidiShared& organ, int position, int* block);
 
 // Drawing helpers shared by the console screens (current window).
 void drawStopButton(const Organ& organ, const Stop& stop);
-void drawExtensionBoxes(const Organ& organ, const Stop& stop);
+// The stop's picture on or off whatever its state, with its number.
+void drawStopPicture(const Organ& organ, const Stop& stop, bool on);
+// The extension boxes as the state byte gives them.
+void drawExtensionBoxes(const Organ& organ, const Stop& stop, uint8_t stateByte);
+// The T box: grey while not set; on a drawn stop, the pulse's phase.
 void drawTBox(Organ& organ, const Stop& stop);
+// Every stop whose state byte or T box changed since it was last shown.
+void drawChangedStops(Organ& organ);
 // A picture button (control buttons, pistons, keys): on or off picture.
 void showButton(const Stop& button, bool on);
 // A momentary control: on picture, a wait of ms, off picture.

@@ -6,6 +6,7 @@
 #include "organ/CommandBits.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"
+#include "organ/ScreenRedraw.h"
 #include "organ/StopPanel.h"
 
 using Messages = std::vector<std::string>;
@@ -235,8 +236,9 @@ TEST_F(ConsoleTest, SetStopByPosition) {
 }
 
 // A T box set on a drawn stop beats with the pulse: its colour follows the
-// phase and each drawing tells the receiver the phase; the change of T state
-// itself is announced once.
+// phase, the receiver is told the phase (twice, as boards expect), and the
+// change of T state itself is announced once. The box is drawn at the
+// refresh, from the state.
 TEST_F(ConsoleTest, TBoxesShowAndAnnounceThePulse) {
   build({2, 1});
   Stop& s = stop(0, 0);
@@ -249,6 +251,7 @@ TEST_F(ConsoleTest, TBoxesShowAndAnnounceThePulse) {
   touchTBoxes(o());
   EXPECT_EQ(s.tState, 1);
   EXPECT_EQ(sent(), (Messages{"B9 00 01", "B9 00 01", "B9 10 01"}));
+  drawMarked(o());
   EXPECT_EQ(pixelAt(px, py), kGreenPixel);
 
   o().pulse->phase = 1;
@@ -259,6 +262,7 @@ TEST_F(ConsoleTest, TBoxesShowAndAnnounceThePulse) {
   touchTBoxes(o());
   EXPECT_EQ(s.tState, 0);
   EXPECT_EQ(sent(), Messages{"B9 10 01"});
+  drawMarked(o());
   EXPECT_EQ(pixelAt(px, py), kSlatePixel);
 
   // On a stop that is off the set box sends only its change of state.

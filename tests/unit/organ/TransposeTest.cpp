@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "organ/Organ.h"
-#include "organ/Routing.h"
+#include "organ/Actions.h"
+#include "organ/Controls.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,12 +42,12 @@ TEST(Transpose, ButtonsStepWithinTheLimitOnlyWhenHit) {
 
 TEST(Transpose, CommandSetsValueAndLabelWithinTheLimit) {
   Organ o;
-  setTransposition(o, -3);
+  actionSetTransposition(o, -3);
   EXPECT_EQ(o.transposition.load(), -3);
   EXPECT_EQ(o.transposeValueButton.labelText(), "T:-3");
-  setTransposition(o, 4);
+  actionSetTransposition(o, 4);
   EXPECT_EQ(o.transposeValueButton.labelText(), "T:4");
-  setTransposition(o, 1000);
+  actionSetTransposition(o, 1000);
   EXPECT_EQ(o.transposition.load(), 20);
 }
 
