@@ -134,7 +134,6 @@ int main(int argc, char** argv) {
     }
   }
   static Display display(&windows);
-  display.instance = &display;
   gDisplay = &display;
   installConsoleHooks();
   gScreenRedraw = redrawConsoleScreens;

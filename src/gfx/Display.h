@@ -81,7 +81,6 @@ struct Display {
 
   bool window[kWindowCount] = {};                 // created
   platform::Canvas* dc[kWindowCount] = {};        // set at the window's first paint
-  void* instance = nullptr;
   BitmapImage arrowLeft, arrowRight, arrowUp;
   WindowId currentWindow = kMainWindow;   // the window drawing goes to
   WindowId eventWindow = kMainWindow;     // the window of the last event

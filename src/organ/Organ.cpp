@@ -43,5 +43,4 @@ Organ::Organ() {
 
 Organ::~Organ() {
   if (combinationFile) std::fclose(combinationFile);
-  if (generatedFile) std::fclose(generatedFile);
 }

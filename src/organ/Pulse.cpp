@@ -29,6 +29,10 @@ void pulseStep(Organ& o, long centiseconds) {
   // The menu lies over the panel while it is unfolded: the light waits.
   if (o.menuOpen == 1 || !o.pulse) return;
   PulseGenerator& p = *o.pulse;
+  if (p.restartPeriod) {
+    p.restartPeriod = 0;
+    t.start = t.clock;
+  }
   const int32_t elapsed = t.clock - t.start;
   if (elapsed > t.threshold) {
     if (elapsed < t.period) {
