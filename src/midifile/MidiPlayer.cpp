@@ -121,7 +121,7 @@ bool MidiPlayer::speedCheck(uint64_t dueMs) {
   d.currentWindow = kPlayerWindow;
   if (d.leftPress != 1) return true;
   d.leftPress = 0;
-  if (!touchSlider(speedSlider)) return false;
+  if (!touchSlider(speedSlider, d.press())) return false;
   msPerTick = msPerTickOfSlider(speedSlider.value);
   schedule.changeSpeed(msPerTick, dueMs);
   char label[16];
