@@ -28,6 +28,8 @@
 #include "platform/Text.h"
 #include "vkeys/VirtualKeyboards.h"
 
+Organ* gOrgan = nullptr;
+
 namespace {
 
 constexpr int kStartPathSize = 256;

@@ -2,7 +2,6 @@
 
 #include "platform/Text.h"
 
-Organ* gOrgan = nullptr;
 PulseTiming gPulseTiming;
 
 void StopBlock::createStops(int count) {

@@ -339,5 +339,3 @@ struct Organ : OrganConfig, OrganCombinations, OrganPanel, OrganKeys, OrganState
   Organ& operator=(const Organ&) = delete;
 };
 
-// The process-wide Organ of the running cycle (main thread).
-extern Organ* gOrgan;
