@@ -37,14 +37,18 @@ constexpr int kRemoteGeneralCancel = 2;
 
 char gStartPath[kStartPathSize] = "Options.wri";
 
-void saveOnClose() {
-  if (gOrgan) saveCombinationFile(*gOrgan);
+// The hooks' context is the place that holds the running cycle's Organ:
+// null between cycles.
+Organ* organOf(void* context) { return *static_cast<Organ**>(context); }
+
+void saveOnClose(void* context) {
+  if (Organ* o = organOf(context)) saveCombinationFile(*o);
 }
 
 
 // Back to the stop panel after a secondary window was closed.
-void closedWindow(WindowId n) {
-  Organ* o = gOrgan;
+void closedWindow(void* context, WindowId n) {
+  Organ* o = organOf(context);
   if (!o) return;
   switch (n) {
     case kVirtualKeyboardWindow:
@@ -66,8 +70,8 @@ void closedWindow(WindowId n) {
   o->numberEntryActive = 0;
 }
 
-void movedIn(WindowId n) {
-  Organ* o = gOrgan;
+void movedIn(void* context, WindowId n) {
+  Organ* o = organOf(context);
   if (!o) return;
   switch (n) {
     case kVirtualKeyboardWindow:
@@ -85,17 +89,17 @@ void movedIn(WindowId n) {
   }
 }
 
-void wheelTurned() {
-  if (gOrgan) gOrgan->wheelEventPending = 1;
+void wheelTurned(void* context) {
+  if (Organ* o = organOf(context)) o->wheelEventPending = 1;
 }
 
 // A modal chooser scrolled with the turn: the combination wheel must not.
-void wheelTaken() {
-  if (gOrgan) gOrgan->wheelEventPending = 0;
+void wheelTaken(void* context) {
+  if (Organ* o = organOf(context)) o->wheelEventPending = 0;
 }
 
-void endForMidiErrorOfOrgan() {
-  if (gOrgan) endForMidiError(*gOrgan);
+void endForMidiErrorOfOrgan(void* context) {
+  if (Organ* o = organOf(context)) endForMidiError(*o);
 }
 
 // Offers a consumed press to the handlers of the window that recorded it.
@@ -365,12 +369,14 @@ int runConsole() {
 
 void installConsoleHooks() {
   WindowHooks w;
+  w.context = &gOrgan;
   w.mainWindowClosed = saveOnClose;
   w.windowClosed = closedWindow;
   w.pointerMoved = movedIn;
   w.wheelTurned = wheelTurned;
   w.wheelTaken = wheelTaken;
   gWindowHooks = w;
+  gMidiHooks.context = &gOrgan;
   gMidiHooks.endForError = endForMidiErrorOfOrgan;
   gVirtualKeyHooks.drawKey = drawKey;
   gRecorderHooks.soundingSteps = recorderSoundingSteps;
