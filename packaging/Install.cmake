@@ -45,6 +45,10 @@ foreach(page ${ORGUE_MAN_PAGES})
 endforeach()
 add_custom_target(orgue_man ALL DEPENDS ${ORGUE_MAN_GZ})
 
+# What lintian says of the package and why it does not apply, one reason per
+# override.
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME orgue)
+
 # The kiosk set-up, for root.
 install(PROGRAMS packaging/orgue-kiosque DESTINATION ${CMAKE_INSTALL_SBINDIR})
 

@@ -90,7 +90,7 @@ void loadCombinationFile(Organ& o) {
     // A short file fills what it holds; the rest stays empty.
     const size_t store = storeBytes(o);
     size_t got = store > 0 ? std::fread(o.combinationMemory.get(), 1, store, f) : 0;
-    if (got == store) std::fread(o.combinationNames, 1, sizeof o.combinationNames, f);
+    if (got == store) got += std::fread(o.combinationNames, 1, sizeof o.combinationNames, f);
     std::fclose(f);
     o.combinationFile = nullptr;
     // Names are read as zero-terminated texts: the last byte stays a zero.

@@ -110,7 +110,10 @@ void reportFileError(const std::string& path, int error) {
              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "c'est un périphérique, pas un fichier"
                                                           : "ce n'est pas un fichier ordinaire";
   }
-  std::fprintf(stderr, "orgue : %s : %s\n", path.c_str(), reason);
+  // The administrator reads this far from the console's folder: a relative
+  // name is given from the folder the console is in.
+  const std::string where = !path.empty() && path[0] != '/' ? currentFolder() + "/" + path : path;
+  std::fprintf(stderr, "orgue : %s : %s\n", where.c_str(), reason);
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {

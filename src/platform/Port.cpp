@@ -48,9 +48,8 @@ int parportAtBase(unsigned base) {
   while (dirent* e = readdir(dir)) {
     int n = -1;
     if (std::sscanf(e->d_name, "parport%d", &n) != 1 || n < 0) continue;
-    char path[128];
-    std::snprintf(path, sizeof path, "%s/%s/base-addr", proc.c_str(), e->d_name);
-    FILE* f = std::fopen(path, "r");
+    const std::string path = proc + "/" + e->d_name + "/base-addr";
+    FILE* f = std::fopen(path.c_str(), "r");
     if (!f) continue;
     unsigned long addr = 0;
     const bool ok = std::fscanf(f, "%lu", &addr) == 1;

@@ -146,7 +146,7 @@ std::string startRealTime() {
   } else {
     limitShort = true;
     refused += "mémoire non verrouillée (limite memlock " + std::to_string(lock.rlim_cur / 1024) +
-               " Ko, il en faut " + std::to_string(neededKb) + ")";
+               " Ko, il en faut " + std::to_string(neededKb) + " Ko)";
   }
   // The MIDI thread's priority is tried on this thread first: what is
   // granted here is granted to any thread of the process.

@@ -104,7 +104,7 @@ if grep -q '^ORGUE_HARDENING:BOOL=ON' "$build/CMakeCache.txt"; then
   done
   readelf --dyn-syms -W "$root/usr/bin/orgue" | grep -qE '__[a-z]+_chk@' || fail "orgue sans fonctions fortifiées"
   if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 ||
+    lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 ||
       fail "lintian : $(grep -E '^(E|W):' "$work/lintian" || tail -5 "$work/lintian")"
   else
     echo "lintian absent : paquet non examiné"
