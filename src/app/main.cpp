@@ -24,6 +24,10 @@
 #include "platform/Text.h"
 #include "platform/Windows.h"
 
+// The version of the tree it was built from, written at each build.
+#if __has_include("OrgueVersion.h")
+#include "OrgueVersion.h"
+#endif
 #ifndef ORGUE_VERSION
 #define ORGUE_VERSION "(version inconnue)"
 #endif
@@ -38,14 +42,14 @@ void usage() {
       "  --headless            sans fenêtre : services en mémoire\n"
       "  --script FICHIER      commandes de test (avec --headless)\n"
       "  --midi alsa|jack|sim  pilote MIDI (alsa par défaut ; sim en --headless)\n"
-      "  --port auto|ppdev|sim|none  accès au port parallèle\n"
+      "  --port auto|ppdev|sim|none  accès au port parallèle (auto par défaut ; sim en --headless)\n"
       "  --midi-log FICHIER    journal des messages MIDI envoyés\n"
       "  --port-log FICHIER    journal des accès au port\n"
       "  --real-time           horloge réelle en --headless (et priorités temps réel)\n"
       "  --kiosk               plein écran sans bordure sur les écrans d'Options.wri\n"
       "  --hide-pointer        pointeur caché (écrans tactiles)\n"
       "  --version             nom et version\n"
-      "  --help                cette aide");
+      "  -h, --help            cette aide");
 }
 
 // A library that ends the process with exit() (Xlib does when the display
@@ -147,10 +151,14 @@ int main(int argc, char** argv) {
     refuseOptions(format("orgue : pilote MIDI inconnu : %s (alsa, jack ou sim)\n", opt.midi));
 
   // Runs on the real clock ask for real-time scheduling before any MIDI
-  // input opens; a refusal changes nothing but is noted once in the load log.
+  // input opens; a refusal changes nothing but is noted once in the load log,
+  // on standard error and in the system log.
   if (!opt.headless || opt.realTime) {
     const std::string refused = platform::startRealTime();
-    if (!refused.empty()) appendLoadLogNote(W(refused));
+    if (!refused.empty()) {
+      appendLoadLogNote(W(refused));
+      platform::reportToAdministrator(refused);
+    }
   }
   // A headless run must never start real programs (the sampler, a viewer,
   // the power-off).

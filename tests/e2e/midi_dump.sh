@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The midi-dump tool beside the console binary: its exact lines for a small
 # two-track file, the same file through standard input, a cut file whose exit
-# status is the reader's result code, the packets option, and the usage error.
+# status is the reader's result code, the packets option, the usage error and
+# the help.
 set -u
 bin=$1; src=$2
 dump=$(dirname "$bin")/midi-dump
@@ -69,6 +70,8 @@ head -c 70 "$work/orgue.mid" | "$dump" - > "$work/out4"; rc=$?
 [ ! -s "$work/o" ] && grep -q '^Usage : midi-dump' "$work/e" || fail "message d'usage : $(cat "$work/e")"
 "$dump" --bavard "$work/orgue.mid" > /dev/null 2>&1; rc=$?
 [ $rc -eq 64 ] || fail "option inconnue : code $rc au lieu de 64"
+"$dump" --help > "$work/o" 2> "$work/e"; rc=$?
+[ $rc -eq 0 ] && [ ! -s "$work/e" ] && grep -q -- '--packets' "$work/o" || fail "--help : code $rc, $(cat "$work/e")"
 "$dump" "$work/absent.mid" > /dev/null 2>&1; rc=$?
 [ $rc -eq 66 ] || fail "fichier absent : code $rc au lieu de 66"
 echo "midi-dump : OK"

@@ -4,7 +4,9 @@
 # MIDI input thread SCHED_FIFO 40 from its first message, the memory is
 # locked and the load log says nothing more. Without it (the unprivileged
 # account nobody, rtprio 0), the console plays on as before and says so once
-# in its load log, never in a box. A run on the virtual clock asks nothing.
+# in its load log and on standard error (which a unit's journal keeps),
+# never in a box, naming what this machine lacks: the rtprio and memlock
+# limits, the capability, the group. A run on the virtual clock asks nothing.
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); pid=""
@@ -64,7 +66,7 @@ if [ "$(id -u)" -eq 0 ] && [ $cap_nice -eq 1 ]; then
     [ "${locked:-0}" -gt 0 ] || fail "mémoire non verrouillée (VmLck $locked)"
   fi
   finish "avec le droit" "$work/granted"
-  grep -aq "$note" "$work/granted/registre.dat" && fail "refus noté alors que tout est accordé"
+  grep -aq -e "$note" -e 'temps r..el refus' "$work/granted/registre.dat" "$work/granted.err" && fail "refus noté alors que tout est accordé"
 else
   echo "pas de CAP_SYS_NICE : cas « avec le droit » ignoré"
 fi
@@ -87,6 +89,14 @@ finish "sans le droit" "$work/refused"
 grep -aq 'groupe orgue' "$work/refused/registre.dat" || fail "la note ne dit pas quel groupe donne le droit"
 [ "$(grep -ac 'Options.wri' "$work/refused/registre.dat")" -eq 1 ] || fail "la ligne du chargement manque"
 grep -q 'MESSAGEBOX.*temps' "$work/refused.err" && fail "boîte pour le temps réel : $(cat "$work/refused.err")"
+# Standard error is UTF-8: the é there is two bytes.
+said='temps r..el refus'
+[ "$(grep -c "^orgue : $said" "$work/refused.err")" -eq 1 ] ||
+  fail "refus non écrit une fois sur la sortie d'erreur : $(cat "$work/refused.err")"
+for what in 'limite rtprio 0, il en faut 40' 'limite memlock [0-9]* Ko, il en faut' 'pas de capacité CAP_SYS_NICE' 'groupe orgue'; do
+  grep "^orgue : $said" "$work/refused.err" | grep -q "$what" ||
+    fail "le refus ne dit pas « $what » : $(grep "$said" "$work/refused.err")"
+done
 
 # The virtual clock: nothing asked, nothing noted.
 start "$work/virtual" "${as_user[@]}" "$bin"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Start-up of the real binary, headless: a snapshot of the main window, the
 # missing options file, a missing arrow picture, a key press reaching the
-# keyboard command step (D opens the ranks window).
+# keyboard command step (D opens the ranks window). Names that point at a
+# device, a FIFO or a folder are unreadable files, never a hang, while the
+# script itself may come through a pipe. Without a display and without
+# --headless the console ends with code 3, whatever driver SDL would pick.
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
@@ -31,4 +34,39 @@ rm "$work/noarrow/fleched.bmp"
 "$bin" -C "$work/noarrow" --headless 2>"$work/err3"; rc=$?
 [ $rc -eq $((988 & 255)) ] || fail "sans fleched.bmp : code $rc au lieu de 988"
 grep -q 'fleched.bmp | Erreur Répertoire boutons' "$work/err3" || fail "message absent : $(cat "$work/err3")"
-echo "startup : 3 cas réussis"
+# A file name that is no file: the picture's message and its exit, the
+# options file's, or the combination file's warning; then the path and what
+# it points at on standard error. timeout catches a hang.
+while read -r name target code message; do
+  dir=$work/odd_$name$(basename "$target")
+  cp -r "$src/demo" "$dir"
+  rm -f "$dir/$target"
+  case $name in
+    device) ln -s /dev/zero "$dir/$target" ;;
+    fifo) mkfifo "$dir/$target" ;;
+    folder) mkdir "$dir/$target" ;;
+  esac
+  printf 'wait 10\n' | timeout 30 "$bin" -C "$dir" --headless --script /dev/stdin 2>"$dir.err"; rc=$?
+  [ $rc -ne 124 ] || fail "$target ($name) : la console attend sans fin"
+  [ $rc -eq $((code & 255)) ] || fail "$target ($name) : code $rc au lieu de $code : $(tail -3 "$dir.err")"
+  grep -q "$message" "$dir.err" || fail "$target ($name) : message absent : $(cat "$dir.err")"
+  grep -q "^orgue : .*$target : .*pas un fichier" "$dir.err" ||
+    fail "$target ($name) : chemin et raison absents : $(cat "$dir.err")"
+done <<'CASES'
+device fleched.bmp  988 fleched.bmp | Erreur Répertoire boutons
+fifo   fleched.bmp  988 fleched.bmp | Erreur Répertoire boutons
+folder fleched.bmp  988 fleched.bmp | Erreur Répertoire boutons
+fifo   Options.wri  899 PAS DE FICHIER Options.wri
+device Options.ORG  801 Fichier des combinaisons illisible
+fifo   Options.ORG  801 Fichier des combinaisons illisible
+CASES
+
+# No display: DISPLAY and WAYLAND_DISPLAY unset, not headless; also when SDL
+# is told to use its offscreen driver, which would run with no window.
+for driver in "" offscreen; do
+  env -u DISPLAY -u WAYLAND_DISPLAY ${driver:+SDL_VIDEODRIVER=$driver} \
+    timeout 30 "$bin" -C "$work/ok" --midi sim --port none 2>"$work/err5"; rc=$?
+  [ $rc -eq 3 ] || fail "sans affichage (${driver:-SDL au choix}) : code $rc au lieu de 3 : $(cat "$work/err5")"
+  grep -q 'aucun affichage disponible' "$work/err5" || fail "sans affichage : message absent : $(cat "$work/err5")"
+done
+echo "startup : 6 cas réussis"
