@@ -8,8 +8,8 @@
 set -u
 bin=$1; src=$2
 work=${KEEP:-$(mktemp -d)}; [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
-[ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent (images)"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+[ -f "$src/demo/Options.wri" ] || { echo "demo organ missing (pictures)"; exit 77; }
 
 # The demo's pictures with an organ file of four ranks:
 #   rank 0 CARTE4X64 at 1F  <- stop 1 (Montre), keyboard 0 key for key
@@ -112,15 +112,15 @@ check_passes() {  # check_passes NAME READLINES: sets n_played, n_passes
   n_passes=$(grep -c . "$work/$1.passes")
   n_played=$(grep -cxF "$played" "$work/$1.passes")
   local n_released; n_released=$(grep -cxF "$released" "$work/$1.passes")
-  [ "$n_passes" -gt 2 ] || fail "$1 : $n_passes passages seulement dans le journal du port"
+  [ "$n_passes" -gt 2 ] || fail "$1: only $n_passes passes in the port log"
   [ $((n_played + n_released)) -eq "$n_passes" ] \
-    || fail "$1 : écritures inattendues : $(grep -vxF -e "$played" -e "$released" "$work/$1.passes" | head -1)"
-  [ "$(head -1 "$work/$1.passes")" = "$released" ] || fail "$1 : le premier passage n'est pas au repos"
-  [ "$(tail -1 "$work/$1.passes")" = "$released" ] || fail "$1 : les tuyaux ne sont pas relâchés à la fin"
+    || fail "$1: unexpected writes: $(grep -vxF -e "$played" -e "$released" "$work/$1.passes" | head -1)"
+  [ "$(head -1 "$work/$1.passes")" = "$released" ] || fail "$1: the first pass is not at rest"
+  [ "$(tail -1 "$work/$1.passes")" = "$released" ] || fail "$1: the pipes are not released at the end"
   [ "$(grep -c 'MESSAGEBOX O_MOVES.H | \*\*\*ERREUR FICHIER TIRASSES' "$work/$1.err")" -eq 1 ] \
-    || fail "$1 : l'erreur de mouvement doit être signalée une fois : $(grep -c MESSAGEBOX "$work/$1.err")"
+    || fail "$1: the move error must be reported once: $(grep -c MESSAGEBOX "$work/$1.err")"
   grep -A2 'ERREUR FICHIER TIRASSES' "$work/$1.err" | grep -q 'jeu 3 Cymbale, mouvement 2' \
-    || fail "$1 : le mouvement fautif n'est pas nommé : $(cat "$work/$1.err")"
+    || fail "$1: the faulty move is not named: $(cat "$work/$1.err")"
 }
 
 # 1. MIDI: stops 1, 2 and 3 on by stop messages, key 0 played then released.
@@ -140,11 +140,11 @@ wait 5
 EOS
 run midi; rc=$?
 if ! grep -q . "$work/midi.port" 2>/dev/null; then
-  echo "l'orgue ou le port ne sont pas encore là (code $rc) : test sauté"; exit 77
+  echo "the organ or the port is not there yet (exit code $rc): test skipped"; exit 77
 fi
-[ $rc -eq 33 ] || fail "fin de script : code $rc au lieu de 801 (33) : $(tail -3 "$work/midi.err")"
+[ $rc -eq 33 ] || fail "end of script: exit code $rc instead of 801 (33): $(tail -3 "$work/midi.err")"
 check_passes midi 0
-[ "$n_played" -ge 1 ] || fail "midi : la note jouée n'a jamais atteint les cartes"
+[ "$n_played" -ge 1 ] || fail "midi: the played note never reached the cards"
 
 # 2. Key contacts: the same stops, key 0 of keyboard 0 closed for one read.
 # Its bit sits in pair-swapped position 1 of the first byte: the low nibble
@@ -162,15 +162,15 @@ port-status F0 D0
 wait 5
 EOS
 run contacts; rc=$?
-[ $rc -eq 33 ] || fail "contacts : code $rc au lieu de 801 (33) : $(tail -3 "$work/contacts.err")"
+[ $rc -eq 33 ] || fail "contacts: exit code $rc instead of 801 (33): $(tail -3 "$work/contacts.err")"
 # Each pass first reads 3 keyboards x 8 bytes, 7 accesses each.
 check_passes contacts 168
-[ "$n_played" -eq 1 ] || fail "contacts : $n_played passages joués au lieu d'un seul"
+[ "$n_played" -eq 1 ] || fail "contacts: $n_played passes played instead of one"
 reads=$(head -168 "$work/contacts.port" | awk 'NR % 7 == 1 { printf "%s ", $3 }')
 [ "$reads" = "FF FE FD FC FB FA F9 F8 F7 F6 F5 F4 F3 F2 F1 F0 EF EE ED EC EB EA E9 E8 " ] \
-  || fail "contacts : adresses lues : $reads"
+  || fail "contacts: addresses read: $reads"
 [ "$(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')" = "W D FF,W C 01,W C 03,W C 0B,R S FF,W C 03,R S FF," ] \
-  || fail "contacts : cycle de lecture : $(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')"
+  || fail "contacts: read cycle: $(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')"
 
 # 2b. Real time, nothing played: the waiting console still reads the key
 # contacts and sends every card its bytes, pass after pass (the loop sleeps
@@ -182,10 +182,10 @@ wait 300
 EOS
 "$bin" -C "$work/contacts" --headless --real-time --script "$work/idle.txt" --port-log "$work/idle.port" \
   2>"$work/idle.err"; rc=$?
-[ $rc -eq 33 ] || fail "repos : code $rc au lieu de 801 (33) : $(tail -3 "$work/idle.err")"
+[ $rc -eq 33 ] || fail "idle: exit code $rc instead of 801 (33): $(tail -3 "$work/idle.err")"
 passes "$work/idle.port" 168 24 > "$work/idle.passes"
 n_idle=$(grep -cxF "$released" "$work/idle.passes")
-[ "$n_idle" -ge 3 ] || fail "repos : $n_idle passages complets (lecture des contacts et cartes) sans jeu"
+[ "$n_idle" -ge 3 ] || fail "idle: $n_idle full passes (contact reads and cards) with nothing played"
 
 # 3. Transposition: "Tr+" twice on the screen, then the command on channel 13
 # sets -2. Key 0 played a whole tone up sounds pipe 2 of rank 0 and pipe 14
@@ -214,21 +214,21 @@ midi 80 26 00
 wait 5
 EOS
 run transpose; rc=$?
-[ $rc -eq 33 ] || fail "transposition : code $rc au lieu de 801 (33) : $(tail -3 "$work/transpose.err")"
+[ $rc -eq 33 ] || fail "transposition: exit code $rc instead of 801 (33): $(tail -3 "$work/transpose.err")"
 passes "$work/transpose.port" 0 24 > "$work/transpose.passes"
 up=$(echo "$released" | sed 's/1F:FF:0/1F:FB:0/; s/09:FF:0/09:BF:0/')
-grep -qxF "$up" "$work/transpose.passes" || fail "transposition +2 : le ton entier au-dessus n'a pas sonné"
-grep -qxF "$played" "$work/transpose.passes" || fail "transposition -2 : la touche 2 n'a pas sonné la touche 0"
+grep -qxF "$up" "$work/transpose.passes" || fail "transposition +2: the whole tone above did not sound"
+grep -qxF "$played" "$work/transpose.passes" || fail "transposition -2: key 2 did not sound key 0"
 [ "$(grep -cvxF -e "$released" -e "$played" -e "$up" "$work/transpose.passes")" -eq 0 ] \
-  || fail "transposition : écritures inattendues"
-[ "$(tail -1 "$work/transpose.passes")" = "$released" ] || fail "transposition : tuyaux non relâchés"
+  || fail "transposition: unexpected writes"
+[ "$(tail -1 "$work/transpose.passes")" = "$released" ] || fail "transposition: pipes not released"
 [ "$(cut -d' ' -f2- "$work/transpose.midi" | grep '^BD 0B' | tr '\n' ,)" = "BD 0B 08,BD 0B 09," ] \
-  || fail "transposition : messages envoyés : $(cut -d' ' -f2- "$work/transpose.midi" | tr '\n' ,)"
+  || fail "transposition: messages sent: $(cut -d' ' -f2- "$work/transpose.midi" | tr '\n' ,)"
 
 # 4. --port none: the console runs, the port is never touched.
 organ none 3
 cp "$work/contacts.txt" "$work/none.txt"
 "$bin" -C "$work/none" --headless --port none --script "$work/none.txt" --port-log "$work/none.port" 2>"$work/none.err"; rc=$?
-[ $rc -eq 33 ] || fail "sans port : code $rc au lieu de 801 (33)"
-[ ! -s "$work/none.port" ] || fail "sans port : $(grep -c . "$work/none.port") accès au port"
-echo "relay_cards : 4 cas réussis"
+[ $rc -eq 33 ] || fail "no port: exit code $rc instead of 801 (33)"
+[ ! -s "$work/none.port" ] || fail "no port: $(grep -c . "$work/none.port") port accesses"
+echo "relay_cards: 4 cases passed"

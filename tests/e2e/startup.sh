@@ -8,7 +8,7 @@
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 
 cp -r "$src/demo" "$work/ok"
 cat > "$work/s1.txt" <<EOS
@@ -19,21 +19,21 @@ snapshot 0 $work/main.png
 snapshot 5 $work/ranks.png
 EOS
 "$bin" -C "$work/ok" --headless --script "$work/s1.txt" 2>"$work/err1"; rc=$?
-[ $rc -eq 33 ] || fail "fin du script : code $rc au lieu de 801 (33)"
-[ -s "$work/main.png" ] || fail "pas d'instantané de la fenêtre principale"
-[ -s "$work/ranks.png" ] || fail "la touche D n'a pas ouvert la fenêtre 5"
-head -c 8 "$work/main.png" | od -An -c | grep -q 'P   N   G' || fail "l'instantané n'est pas un PNG"
+[ $rc -eq 33 ] || fail "end of script: exit code $rc instead of 801 (33)"
+[ -s "$work/main.png" ] || fail "no snapshot of the main window"
+[ -s "$work/ranks.png" ] || fail "the D key did not open window 5"
+head -c 8 "$work/main.png" | od -An -c | grep -q 'P   N   G' || fail "the snapshot is not a PNG"
 
 mkdir "$work/empty"
 "$bin" -C "$work/empty" --headless 2>"$work/err2"; rc=$?
-[ $rc -eq $((899 & 255)) ] || fail "sans Options.wri : code $rc au lieu de 899"
-grep -q 'MESSAGEBOX MIDI_INPUTS | PAS DE FICHIER Options.wri' "$work/err2" || fail "message absent : $(cat "$work/err2")"
+[ $rc -eq $((899 & 255)) ] || fail "without Options.wri: exit code $rc instead of 899"
+grep -q 'MESSAGEBOX MIDI_INPUTS | PAS DE FICHIER Options.wri' "$work/err2" || fail "message missing: $(cat "$work/err2")"
 
 cp -r "$src/demo" "$work/noarrow"
 rm "$work/noarrow/fleched.bmp"
 "$bin" -C "$work/noarrow" --headless 2>"$work/err3"; rc=$?
-[ $rc -eq $((988 & 255)) ] || fail "sans fleched.bmp : code $rc au lieu de 988"
-grep -q 'fleched.bmp | Erreur Répertoire boutons' "$work/err3" || fail "message absent : $(cat "$work/err3")"
+[ $rc -eq $((988 & 255)) ] || fail "without fleched.bmp: exit code $rc instead of 988"
+grep -q 'fleched.bmp | Erreur Répertoire boutons' "$work/err3" || fail "message missing: $(cat "$work/err3")"
 # A file name that is no file: the picture's message and its exit, the
 # options file's, or the combination file's warning; then the path and what
 # it points at on standard error. timeout catches a hang.
@@ -47,11 +47,11 @@ while read -r name target code message; do
     folder) mkdir "$dir/$target" ;;
   esac
   printf 'wait 10\n' | timeout 30 "$bin" -C "$dir" --headless --script /dev/stdin 2>"$dir.err"; rc=$?
-  [ $rc -ne 124 ] || fail "$target ($name) : la console attend sans fin"
-  [ $rc -eq $((code & 255)) ] || fail "$target ($name) : code $rc au lieu de $code : $(tail -3 "$dir.err")"
-  grep -q "$message" "$dir.err" || fail "$target ($name) : message absent : $(cat "$dir.err")"
+  [ $rc -ne 124 ] || fail "$target ($name): the console hangs"
+  [ $rc -eq $((code & 255)) ] || fail "$target ($name): exit code $rc instead of $code: $(tail -3 "$dir.err")"
+  grep -q "$message" "$dir.err" || fail "$target ($name): message missing: $(cat "$dir.err")"
   grep -q "^orgue : .*$target : .*pas un fichier" "$dir.err" ||
-    fail "$target ($name) : chemin et raison absents : $(cat "$dir.err")"
+    fail "$target ($name): path and reason missing: $(cat "$dir.err")"
 done <<'CASES'
 device fleched.bmp  988 fleched.bmp | Erreur Répertoire boutons
 fifo   fleched.bmp  988 fleched.bmp | Erreur Répertoire boutons
@@ -66,7 +66,7 @@ CASES
 for driver in "" offscreen; do
   env -u DISPLAY -u WAYLAND_DISPLAY ${driver:+SDL_VIDEODRIVER=$driver} \
     timeout 30 "$bin" -C "$work/ok" --midi sim --port none 2>"$work/err5"; rc=$?
-  [ $rc -eq 3 ] || fail "sans affichage (${driver:-SDL au choix}) : code $rc au lieu de 3 : $(cat "$work/err5")"
-  grep -q 'aucun affichage disponible' "$work/err5" || fail "sans affichage : message absent : $(cat "$work/err5")"
+  [ $rc -eq 3 ] || fail "no display (${driver:-SDL choosing}): exit code $rc instead of 3: $(cat "$work/err5")"
+  grep -q 'aucun affichage disponible' "$work/err5" || fail "no display: message missing: $(cat "$work/err5")"
 done
-echo "startup : 6 cas réussis"
+echo "startup: 6 cases passed"
