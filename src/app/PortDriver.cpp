@@ -15,6 +15,7 @@
 namespace {
 
 PortChoice gChoice = PortChoice::Auto;
+uint32_t gSimCostNs = 0;
 bool gDenialShown = false;
 
 // port-status HEX...: what the simulated status register reads next.
@@ -46,8 +47,9 @@ void reportDeniedPort(const std::string& device) {
 
 }  // namespace
 
-void startPortService(PortChoice choice, const RunOptions& options) {
+void startPortService(PortChoice choice, uint32_t simCostNs, const RunOptions& options) {
   gChoice = choice;
+  gSimCostNs = simCostNs;
   if (!options.portLog.empty() && !platform::openPortLog(gPort, options.portLog))
     std::fprintf(stderr, "orgue : journal du port impossible à créer : %s\n", options.portLog.c_str());
   registerScriptCommand("port-status", portStatusCommand);
@@ -60,6 +62,7 @@ bool openPortDriver(unsigned base) {
   std::string why;
   switch (gChoice) {
     case PortChoice::Simulated:
+      gPort.costNs = gSimCostNs;
       return platform::openPort(gPort, platform::PortBackend::Simulated, base, &why);
     case PortChoice::None:
       platform::closePort(gPort);
