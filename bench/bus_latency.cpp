@@ -10,6 +10,9 @@
 //   cpu_pct             the console's CPU (all its threads) over the run,
 //                       in % of one core
 //
+//   handler_p50_us, handler_p99_us  the same from the moment the driver's
+//                       thread calls the console's input handler
+//
 // One benchmark per organ (the demo: 24 driven ranks, 4 keyboards; a large
 // organ: 64 ranks, 8 keyboards) and per port cost. The stop drawn speaks on
 // a rank in the middle of the declaration order, so that a bus writing every
@@ -32,7 +35,7 @@ namespace {
 constexpr uint8_t kNoteOn = 0x90;
 constexpr uint8_t kNoteOff = 0x80;
 constexpr uint8_t kLowestNote = 36;  // key 0
-constexpr uint8_t kKey = 4;          // E
+constexpr uint8_t kKey = 28;         // E, its pipe in the middle byte of the rank's eight
 constexpr uint8_t kVelocity = 100;
 constexpr int kNotes = 300;
 // A note arrives at any moment of a 20 ms window after the last one ended.
@@ -98,9 +101,25 @@ PipeByte pipeByte(const OutputRank& rank, int pipe) {
   }
 }
 
+// The input handler as the driver calls it, with the moment noted first.
+std::atomic<uint64_t> gHandlerNs{0};
+platform::MidiInputHandler gRealHandler = nullptr;
+void stampedHandler(uint32_t packed) {
+  gHandlerNs.store(steadyNs(), std::memory_order_relaxed);
+  gRealHandler(packed);
+}
+
 // Runs on the calling thread: every core but the loop's, so that the player
 // never waits for the busy loop to let go of its core.
-void leaveTheLoopsCore(const cpu_set_t& loop) {
+// At the MIDI driver thread's priority when the loop has one: the moment of
+// the note is the moment it is handed over, not when a busy core lets the
+// player run.
+void leaveTheLoopsCore(const cpu_set_t& loop, bool realTime) {
+  if (realTime) {
+    sched_param p{};
+    p.sched_priority = platform::kMidiThreadPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
+  }
   cpu_set_t all;
   if (sched_getaffinity(0, sizeof all, &all) != 0) return;
   if (CPU_COUNT(&loop) != 1) return;  // the loop may run anywhere
@@ -186,6 +205,8 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs) {
   const uint32_t on = (kNoteOn | keyboard) | (kLowestNote + kKey) << 8 | kVelocity << 16;
   const uint32_t off = (kNoteOff | keyboard) | (kLowestNote + kKey) << 8;
 
+  gRealHandler = c.io->midi.sim.handler.load();
+  c.io->midi.sim.handler.store(stampedHandler);
   cpu_set_t loopCores;
   sched_getaffinity(0, sizeof loopCores, &loopCores);
   BusReader bus;
@@ -196,35 +217,42 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs) {
   bus.maxGapNs = 0;
 
   std::mt19937 random(1);
-  std::vector<double> latencies;
+  std::vector<double> latencies, fromHandler;
   const double cpuStart = cpuSeconds();
   const uint64_t wallStart = steadyNs();
   for (auto _ : state) {
     for (const bool sounding : {true, false}) {
       std::atomic<uint64_t> arrived{~uint64_t{0}};
       const int lateUs = static_cast<int>(random() % kSpreadUs);
+      std::atomic<bool> done{false};
       std::thread player([&] {
-        leaveTheLoopsCore(loopCores);
+        leaveTheLoopsCore(loopCores, c.realTime);
         std::this_thread::sleep_for(std::chrono::microseconds(lateUs));
         arrived = steadyNs();
         c.io->midi.simulateInput(sounding ? on : off);
+        done = true;
       });
       uint64_t out = 0;
-      for (uint64_t giveUp = steadyNs() + 2'000'000'000; out == 0 && steadyNs() < giveUp;) {
+      for (uint64_t giveUp = steadyNs() + 2'000'000'000; (out == 0 || !done) && steadyNs() < giveUp;) {
         mainLoopPass(o);
-        out = bus.read(target, sounding, arrived.load());
+        const uint64_t seen = bus.read(target, sounding, arrived.load());
+        if (out == 0) out = seen;
       }
       player.join();
       if (sounding) {
         const double seconds = out > arrived ? (out - arrived) / 1e9 : 0;
         state.SetIterationTime(seconds);
         latencies.push_back(seconds * 1e6);
+        const uint64_t handled = gHandlerNs.load();
+        fromHandler.push_back(out > handled ? (out - handled) / 1e3 : 0);
       }
     }
   }
   const double wall = (steadyNs() - wallStart) / 1e9;
   reportPercentiles(state, latencies, "");
+  reportPercentiles(state, fromHandler, "handler_");
   state.counters.erase("max_us");
+  state.counters.erase("handler_max_us");
   state.counters["max_refresh_gap_ms"] = bus.maxGapNs / 1e6;
   state.counters["cpu_pct"] = wall > 0 ? 100 * (cpuSeconds() - cpuStart) / wall : 0;
   state.SetLabel(std::string(large ? "64 ranks" : "24 ranks") + c.schedulingLabel());

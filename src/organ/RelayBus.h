@@ -12,12 +12,13 @@
 #include <cstdint>
 struct Organ;
 
-// A rank is refreshed once its card last got it this long ago...
-constexpr uint64_t kRelayRefreshUs = 15000;
+// A rank is refreshed once its card last got it this long ago (early enough
+// that refreshes put off by input stay clear of the limit below)...
+constexpr uint64_t kRelayRefreshUs = 13000;
 // ...and written even when input waits once it is this old, so that every
 // card gets its whole state again within 20 ms, its rank's bus time and the
 // loop's wake included.
-constexpr uint64_t kRelayRefreshLimitUs = 17000;
+constexpr uint64_t kRelayRefreshLimitUs = 18000;
 // While key contacts are read from the port, a refresh hands the bus back to
 // the next pass's contacts read after this long.
 constexpr uint64_t kContactsPollUs = 1000;

@@ -66,10 +66,10 @@ TEST(MainLoop, IdleDeadlineFollowsThePortTheCardsAndThePulse) {
   gPulseTiming.clock = 501;
   EXPECT_EQ(loopDeadline(o, 5015), 5115u);  // the device check comes first
   o.outputFlags = 1;
-  o.m_som[0].sentAtUs = 5010 * 1000;
+  o.m_som[0].sentAtUs = 5025 * 1000 - kRelayRefreshUs;
   EXPECT_EQ(loopDeadline(o, 5015), 5025u);
   gPulseTiming.clock = 519;
-  o.m_som[0].sentAtUs = 5190 * 1000;
+  o.m_som[0].sentAtUs = 5205 * 1000 - kRelayRefreshUs;
   EXPECT_EQ(loopDeadline(o, 5195), 5200u);
   // A change already due does not move the deadline into the past.
   gPulseTiming.clock = 530;

@@ -157,6 +157,10 @@ struct TimedBus : SimPort {
   }
 };
 
+// The refresh and its limit in ms.
+constexpr uint64_t kDue = kRelayRefreshUs / 1000;
+constexpr uint64_t kLimit = kRelayRefreshLimitUs / 1000;
+
 TEST_F(TimedBus, ChangedRanksFirstThenTheRefreshOldestFirst) {
   using V = std::vector<int>;
   EXPECT_EQ(sendAt(0), (V{0, 1, 2, 3})) << "a card never written gets its rank at once";
@@ -165,14 +169,13 @@ TEST_F(TimedBus, ChangedRanksFirstThenTheRefreshOldestFirst) {
   EXPECT_EQ(sendAt(3), V{2});
   o.m_som[3].mask = ~uint64_t{8};
   EXPECT_EQ(sendAt(5), V{3});
-  // Ranks 0 and 1 fall due 15 ms after their last write; 2 and 3 later.
-  EXPECT_EQ(sendAt(14), V{});
-  EXPECT_EQ(sendAt(15), (V{0, 1}));
+  // Ranks 0 and 1 fall due first, 2 and 3 later.
+  EXPECT_EQ(sendAt(kDue - 1), V{});
+  EXPECT_EQ(sendAt(kDue), (V{0, 1}));
+  // A change goes before the refresh of an older rank.
   o.m_som[1].mask = ~uint64_t{2};
-  // A change goes before the refresh of an older rank: rank 2 (12 ms old at
-  // 15) is refreshed after the changed rank 1 at 18.
-  EXPECT_EQ(sendAt(18), (V{1, 2}));
-  EXPECT_EQ(sendAt(20), (V{3}));
+  EXPECT_EQ(sendAt(kDue + 3), (V{1, 2}));
+  EXPECT_EQ(sendAt(kDue + 5), (V{3}));
 }
 
 TEST_F(TimedBus, RefreshGivesWayToInputUntilARankGrowsTooOld) {
@@ -183,14 +186,15 @@ TEST_F(TimedBus, RefreshGivesWayToInputUntilARankGrowsTooOld) {
   gInput = true;
   // Due, but input waits: only what changed goes out.
   o.m_som[2].mask = ~uint64_t{1};
-  EXPECT_EQ(sendAt(15), V{2});
-  EXPECT_EQ(sendAt(16), V{});
-  // Too old to wait any longer, input or not: 0 and 1 (17 ms), not 3 (13 ms).
-  EXPECT_EQ(sendAt(17), (V{0, 1}));
+  EXPECT_EQ(sendAt(kDue), V{2});
+  EXPECT_EQ(sendAt(kLimit - 1), V{});
+  // Too old to wait any longer, input or not: 0 and 1, not 3 (due too).
+  static_assert(kLimit - 4 >= kDue);
+  EXPECT_EQ(sendAt(kLimit), (V{0, 1}));
   gInput = false;
-  EXPECT_EQ(sendAt(19), (V{3}));
-  // The loop wakes for the next rank due: rank 2, written at 15.
-  EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + 30000u);
+  EXPECT_EQ(sendAt(kLimit + 2), (V{3}));
+  // The loop wakes for the next rank due: rank 2.
+  EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + 2 * kRelayRefreshUs);
 }
 
 TEST_F(TimedBus, NothingWithoutThePort) {
