@@ -45,6 +45,14 @@ void reportDeniedPort(const std::string& device) {
                  W("Port parallèle"));
 }
 
+// port-refuse: the next open of the simulated port fails, as at a load that
+// finds no port (or one it may not use).
+bool portRefuseCommand(const ScriptCommand& c) {
+  if (c.words.size() != 1) return false;
+  gPort.refuseNextOpen = true;
+  return true;
+}
+
 }  // namespace
 
 void startPortService(PortChoice choice, uint32_t simCostNs, const RunOptions& options) {
@@ -53,6 +61,7 @@ void startPortService(PortChoice choice, uint32_t simCostNs, const RunOptions& o
   if (!options.portLog.empty() && !platform::openPortLog(gPort, options.portLog))
     std::fprintf(stderr, "orgue : journal du port impossible à créer : %s\n", options.portLog.c_str());
   registerScriptCommand("port-status", portStatusCommand);
+  registerScriptCommand("port-refuse", portRefuseCommand);
 }
 
 // The port's address comes from the organ file, so the cycle opens it once

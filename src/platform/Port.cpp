@@ -150,6 +150,11 @@ bool openPort(Port& port, PortBackend backend, unsigned base, std::string* why) 
     case PortBackend::IoPorts:
       return openIoPorts(port, base, why);
     case PortBackend::Simulated:
+      if (port.refuseNextOpen) {
+        port.refuseNextOpen = false;
+        if (why) *why = "port simulé refusé";
+        return false;
+      }
       port.base = base;
       port.backend = PortBackend::Simulated;
       return true;

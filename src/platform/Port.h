@@ -34,6 +34,9 @@ struct Port {
   // Simulated port: what one access costs, spent as a busy wait, as a real
   // port's system call and ISA bus cycle keep the loop busy (0: free).
   uint32_t costNs = 0;
+  // Simulated port: the next open is refused, as a port missing or denied
+  // would be (a script's port-refuse).
+  bool refuseNextOpen = false;
   // Simulated port: status bytes handed out in order, then kIdleStatus.
   std::vector<uint8_t> scriptedStatus;
   size_t nextStatus = 0;
