@@ -142,9 +142,11 @@ void sendRelayOutputs(Organ& o) {
   }
   // The refresh: cards latch what they are sent, yet expect it again and
   // again (one that missed a byte, or was powered on late, is put right).
+  // One sweep at most: a port too slow for the organ (a whole sweep longer
+  // than the limit) must still let the loop route and draw between sweeps.
   const bool contacts = (o.outputFlags & kReadPortInputs) != 0;
   const uint64_t start = nowUs();
-  for (;;) {
+  for (int written = 0; written < o.rankCount; ++written) {
     const int r = oldestRank(o);
     const uint64_t now = nowUs();
     const uint64_t age = now - o.m_som[r].sentAtUs;

@@ -197,6 +197,16 @@ TEST_F(TimedBus, RefreshGivesWayToInputUntilARankGrowsTooOld) {
   EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + 2 * kRelayRefreshUs);
 }
 
+// A port so slow that every rank is past the limit again by the time the
+// sweep ends: one sweep a call, so that the loop goes on.
+TEST_F(TimedBus, OneSweepACallWhenThePortCannotKeepUp) {
+  sendAt(0);
+  gRelayBusHooks.nowUs = [] { return gClockUs += kRelayRefreshLimitUs; };
+  gPort.recorded.clear();
+  sendRelayOutputs(o);
+  EXPECT_EQ(cardWrites().size(), 4u * 8);
+}
+
 TEST_F(TimedBus, NothingWithoutThePort) {
   platform::closePort(gPort);
   gPort.recorded.clear();
