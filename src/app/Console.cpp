@@ -324,6 +324,7 @@ int runCycle(Organ& o, const char* path) {
   // The port's base address is in the organ file: open it once that is read,
   // at every load (the port may have come back, or be another one now).
   openPortDriver(static_cast<unsigned>(o.portBase));
+  forgetRelayBusTiming();
   enumerateMidiDevices(o);
   d.panelRedraw = kRedrawFull;
   resetInputKeys(o, false);

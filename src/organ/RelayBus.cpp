@@ -109,12 +109,26 @@ uint8_t readContacts(uint8_t address) {
   return static_cast<uint8_t>(((v & 0xAA) >> 1) | ((v & 0x55) << 1));
 }
 
+// How long a rank takes on this port (a running average, in µs): a port
+// too slow for the organ stretches the refresh rather than keep the loop on
+// the bus without a break.
+uint64_t gRankBusUs = 0;
+
+// The refresh age and its limit on this port: as set, unless a sweep of
+// every rank takes longer than three quarters of that.
+uint64_t refreshAgeUs(const Organ& o) {
+  return std::max(kRelayRefreshUs, gRankBusUs * static_cast<uint64_t>(o.rankCount) * 4 / 3);
+}
+uint64_t refreshLimitUs(const Organ& o) { return refreshAgeUs(o) + (kRelayRefreshLimitUs - kRelayRefreshUs); }
+
 // A rank goes out whole: its eight bytes, then it counts as sent.
 void writeRank(Organ& o, int r) {
   RankMask& m = o.m_som[r];
+  const uint64_t start = nowUs();
   sendRank(o.ranks[r], m.mask);
   m.sent = m.mask;
   m.sentAtUs = nowUs();
+  gRankBusUs = (gRankBusUs * 7 + (m.sentAtUs - start)) / 8;
 }
 
 // The rank whose card got it longest ago (the first declared among equals).
@@ -128,6 +142,8 @@ int oldestRank(const Organ& o) {
 }  // namespace
 
 bool relayPortUsable() { return platform::portOpen(gPort); }
+
+void forgetRelayBusTiming() { gRankBusUs = 0; }
 
 void writeCardByte(Organ&, uint8_t address, uint8_t data, uint8_t controlBase) {
   if (relayPortUsable()) cardByte(address, data, controlBase);
@@ -146,12 +162,13 @@ void sendRelayOutputs(Organ& o) {
   // than the limit) must still let the loop route and draw between sweeps.
   const bool contacts = (o.outputFlags & kReadPortInputs) != 0;
   const uint64_t start = nowUs();
+  const uint64_t due = refreshAgeUs(o), limit = refreshLimitUs(o);
   for (int written = 0; written < o.rankCount; ++written) {
     const int r = oldestRank(o);
     const uint64_t now = nowUs();
     const uint64_t age = now - o.m_som[r].sentAtUs;
-    if (age < kRelayRefreshUs) break;
-    if (age < kRelayRefreshLimitUs && (inputWaiting() || (contacts && now - start >= kContactsPollUs))) break;
+    if (age < due) break;
+    if (age < limit && (inputWaiting() || (contacts && now - start >= kContactsPollUs))) break;
     writeRank(o, r);
   }
 }
@@ -159,7 +176,7 @@ void sendRelayOutputs(Organ& o) {
 uint64_t nextRelayRefreshUs(const Organ& o) {
   if (!o.ranks || !o.m_som || o.rankCount <= 0) return ~uint64_t{0};
   const uint64_t oldest = o.m_som[oldestRank(o)].sentAtUs;
-  return oldest == kNeverSent ? 0 : oldest + kRelayRefreshUs;
+  return oldest == kNeverSent ? 0 : oldest + refreshAgeUs(o);
 }
 
 void readPortInputs(Organ& o) {

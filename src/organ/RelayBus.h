@@ -17,7 +17,9 @@ struct Organ;
 constexpr uint64_t kRelayRefreshUs = 13000;
 // ...and written even when input waits once it is this old, so that every
 // card gets its whole state again within 20 ms, its rank's bus time and the
-// loop's wake included.
+// loop's wake included. A port too slow to write every rank in three
+// quarters of the refresh age stretches both (the bus must leave the loop
+// some rest): no card can then be refreshed within 20 ms anyway.
 constexpr uint64_t kRelayRefreshLimitUs = 18000;
 // While key contacts are read from the port, a refresh hands the bus back to
 // the next pass's contacts read after this long.
@@ -36,6 +38,10 @@ extern RelayBusHooks gRelayBusHooks;
 // Whether the port is open for the relay cards and the key contacts. The
 // port is opened at every organ load: this is the one place that says so.
 bool relayPortUsable();
+
+// The port's speed measured so far is forgotten: at each load, the port may
+// be another one.
+void forgetRelayBusTiming();
 
 // Changed ranks first, in declaration order; then the refresh of the ranks
 // that fall due, oldest first, until input waits.

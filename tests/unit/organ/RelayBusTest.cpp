@@ -133,6 +133,7 @@ struct TimedBus : SimPort {
     gInput = false;
     gRelayBusHooks.nowUs = [] { return gClockUs; };
     gRelayBusHooks.inputWaiting = [] { return gInput; };
+    forgetRelayBusTiming();
     o.rankCount = 4;
     o.ranks.reset(new OutputRank[4]);
     o.m_som.reset(new RankMask[4]);
@@ -143,6 +144,7 @@ struct TimedBus : SimPort {
   }
   void TearDown() override {
     gRelayBusHooks = RelayBusHooks{};
+    forgetRelayBusTiming();
     SimPort::TearDown();
   }
   // The ranks one call writes, in order (by their card address).
