@@ -151,7 +151,7 @@ bool feedNext() {
 }
 
 bool isPreamble(const std::string& k) {
-  return k == "midi-in-devices" || k == "midi-out-devices" || k == "port-status";
+  return k == "midi-in-devices" || k == "midi-out-devices" || k == "port-status" || k == "port-refuse";
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ void usage() {
       "  --script FICHIER      commandes de test (avec --headless)\n"
       "  --midi alsa|jack|sim  pilote MIDI (alsa par défaut ; sim en --headless)\n"
       "  --port auto|ppdev|sim|none  accès au port parallèle (auto par défaut ; sim en --headless)\n"
+      "  --port sim:1500ns     port simulé dont chaque accès coûte ce temps\n"
       "  --midi-log FICHIER    journal des messages MIDI envoyés\n"
       "  --port-log FICHIER    journal des accès au port\n"
       "  --real-time           horloge réelle en --headless (et priorités temps réel)\n"
@@ -144,9 +145,11 @@ int main(int argc, char** argv) {
 
   // The option values, in the services' terms.
   PortChoice portChoice;
+  uint32_t simPortCostNs = 0;
   platform::MidiApi midiApi;
-  if (!parsePortOption(opt, portChoice))
-    refuseOptions(format("orgue : --port %s inconnu (auto, ppdev, sim ou none)\n", opt.port));
+  if (!parsePortOption(opt, portChoice, simPortCostNs))
+    refuseOptions(format("orgue : --port %s inconnu (auto, ppdev, sim, sim:1500ns jusqu'à 100000ns, ou none)\n",
+                         opt.port));
   if (!parseMidiOption(opt, midiApi))
     refuseOptions(format("orgue : pilote MIDI inconnu : %s (alsa, jack ou sim)\n", opt.midi));
 
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
   // Headless scripts answer the file choosers with "choose PATH" and "cancel".
   registerChooserScriptCommands();
   // The parallel port: backend, access log, scripted status lines.
-  startPortService(portChoice, opt);
+  startPortService(portChoice, simPortCostNs, opt);
   // MIDI: ALSA, JACK or simulated devices, the sent-message log, the script's
   // device and message commands.
   static MidiIo midi;

@@ -159,7 +159,18 @@ void logAccess(FILE* log, char kind, PortRegister reg, uint8_t value) {
   std::fwrite(line, 1, sizeof line, log);
 }
 
+// The simulated access takes as long as a real one would, on this thread:
+// the loop is as busy as it would be on the console PC.
+void spend(uint32_t ns) {
+  if (ns == 0) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
+
+// Stamped once the access is over, as the card sees it.
 void record(Port& port, bool write, PortRegister reg, uint8_t value) {
+  spend(port.costNs);
   if (port.recorded.size() >= port.recordLimit) return;
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   port.recorded.push_back(PortAccess{
@@ -177,6 +188,11 @@ bool openPort(Port& port, PortBackend backend, unsigned base, std::string* why) 
     case PortBackend::IoPorts:
       return openIoPorts(port, base, why);
     case PortBackend::Simulated:
+      if (port.refuseNextOpen) {
+        port.refuseNextOpen = false;
+        if (why) *why = "port simulé refusé";
+        return false;
+      }
       port.base = base;
       port.backend = PortBackend::Simulated;
       return true;

@@ -374,6 +374,13 @@ void sdlWaitForInput(SdlBackend* b, uint64_t deadlineMs) {
   }
 }
 
+bool sdlInputWaiting(SdlBackend* b) {
+  if (!b->pending.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  if (b->displayFd < 0) return false;
+  pollfd display{b->displayFd, POLLIN, 0};
+  return ::poll(&display, 1, 0) > 0;
+}
+
 void sdlStartTimer(SdlBackend* b, int ms) { b->timerDeadline = static_cast<int64_t>(nowMs()) + std::max(ms, 0); }
 void sdlStopTimer(SdlBackend* b) { b->timerDeadline = -1; }
 
