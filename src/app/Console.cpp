@@ -14,6 +14,7 @@
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
 #include "midifile/MidiRecorder.h"
+#include "midifile/Replay.h"
 #include "organ/CombinationFile.h"
 #include "organ/CommandBits.h"
 #include "organ/Combinations.h"
@@ -160,6 +161,7 @@ long centiseconds() {
 // there. The same port, routing and relay steps as a main-loop pass.
 void recorderSoundingSteps(Organ& o) {
   if (!gPortUnavailable && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
+  performanceStep(o);
   if (o.outputFlags & kDriveRelayCards) {
     routeKeys(o);
     if (!gPortUnavailable) sendRelayOutputs(o);
@@ -270,6 +272,7 @@ uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
   }
   const int64_t pulse = pulseDeadlineMs(o);
   if (pulse >= 0) deadline = std::clamp(static_cast<uint64_t>(pulse), nowMs, deadline);
+  deadline = std::clamp(performanceDeadline(), nowMs, deadline);
   return deadline;
 }
 
@@ -298,6 +301,9 @@ int mainLoopPass(Organ& o) {
   openMidiDevices(o);
   pulseStep(o, centiseconds());
   if (!gPortUnavailable && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
+  // The performance's capture and replay: keys and stops as they stand
+  // before this pass routes them.
+  performanceStep(o);
   if (o.outputFlags & kDriveRelayCards) {
     routeKeys(o);
     if (!gPortUnavailable) sendRelayOutputs(o);
@@ -374,4 +380,7 @@ void installConsoleHooks() {
   gRecorderHooks.soundingSteps = recorderSoundingSteps;
   gRecorderHooks.otherWindowPress = recorderOtherPress;
   gRecorderHooks.typedKeys = recorderTypedKeys;
+  gActionHooks.commandDone = performanceCommandDone;
+  gReplayHooks.nowMs = [] { return gDisplay ? gDisplay->ws->nowMs() : uint64_t{0}; };
+  gReplayHooks.logLine = appendLoadLogNote;
 }

@@ -6,6 +6,7 @@
 
 #include "gfx/Display.h"
 #include "midifile/MidiPlayer.h"
+#include "midifile/Replay.h"
 #include "organ/Organ.h"
 #include "platform/Text.h"
 
@@ -139,10 +140,9 @@ bool MidiRecorder::store() {
   const bool wasRunning = recording.running;
   recording.stop(now);
   const bool written = storeRecording(recording, fileButton.labelText().data());
-  // The stored notes are done with; a recording still switched on goes on
-  // from here into the next file.
-  recording.events.clear();
-  if (wasRunning) recording.start(now);
+  // The notes stay until a new recording starts: a second Store writes the
+  // same file again, and a recording still switched on goes on.
+  recording.running = wasRunning;
   drawCounter(true);
   return written;
 }
@@ -175,12 +175,15 @@ int MidiRecorder::recorderStep(Organ& o) {
     recordColour = kRecordIdleColour;
     drawRecordSymbol();
     recording.stop(d.ws->nowMs());
+    // The whole performance goes to the organ's recordings.
+    if (recordRunning()) recordStop(o);
   } else if (recordFlag == 0) {
     actionButton.setLabel("ENREGISTREMENT");
     drawButton(actionButton);
     recordColour = kRecordingColour;
     drawRecordSymbol();
     recording.start(d.ws->nowMs());
+    recordStart(o);
   }
   recordFlag = static_cast<uint8_t>(1 - recordFlag);
 

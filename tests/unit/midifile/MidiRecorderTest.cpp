@@ -9,6 +9,7 @@
 #include "EventLog.h"
 #include "gfx/Display.h"
 #include "midifile/MidiRecorder.h"
+#include "midifile/Replay.h"
 #include "organ/Organ.h"
 #include "support/TestSupport.h"
 
@@ -107,6 +108,13 @@ TEST_F(MidiRecorderScreen, StoreWritesWhatWasPlayedWhileRecording) {
             "trackstart 1\neot 0\ntrackend 1\n"
             "trackstart 2\nnoteon 192 1 60 100\nnoteoff 288 1 60 64\neot 288\ntrackend 2\n"
             "trackstart 3\neot 0\ntrackend 3\nresult 0\n");
+  // A second Store writes the same recording again: it stays until a new
+  // one starts.
+  const std::string stored = readText("filemidi.mid");
+  press(350, 25);
+  EXPECT_EQ(readText("filemidi.mid"), stored);
+  // The whole performance went to the organ's recordings when it stopped.
+  EXPECT_EQ(listRecordings("enregistrements").size(), 1u);
   EXPECT_EQ(press(590, 460), kRecorderLeaves);   // "RETOUR"
 }
 
