@@ -132,6 +132,7 @@ void MidiRecorder::drawScreen(Organ& o) {
   drawButton(keyboardSourceButton);
   drawButton(tempoButton);
   drawButton(backButton);
+  recordings.refresh(o);
 }
 
 bool MidiRecorder::store() {
@@ -176,7 +177,10 @@ int MidiRecorder::recorderStep(Organ& o) {
     drawRecordSymbol();
     recording.stop(d.ws->nowMs());
     // The whole performance goes to the organ's recordings.
-    if (recordRunning()) recordStop(o);
+    if (recordRunning()) {
+      recordStop(o);
+      recordings.refresh(o);
+    }
   } else if (recordFlag == 0) {
     actionButton.setLabel("ENREGISTREMENT");
     drawButton(actionButton);
@@ -207,6 +211,7 @@ int MidiRecorder::recorderStep(Organ& o) {
     storeButton.offColour = kGreen;
     drawButton(storeButton);
   }
+  recordings.press(o);
   while (d.pointerButtons() == 1) waitPass(kStepMs);
   drawButton(keyboardSourceButton);
   return kRecorderStays;

@@ -118,4 +118,39 @@ TEST_F(MidiRecorderScreen, StoreWritesWhatWasPlayedWhileRecording) {
   EXPECT_EQ(press(590, 460), kRecorderLeaves);   // "RETOUR"
 }
 
+TEST_F(MidiRecorderScreen, RecordingsListedReplayedAndDeletedAfterAsking) {
+  gReplayHooks.nowMs = [] { return gDisplay->ws->nowMs(); };
+  recorder.drawScreen(*organ);
+  EXPECT_TRUE(recorder.recordings.recordings.empty());
+  organ->clav64in[0].store(kAllReleased & ~uint64_t{1});   // held from the start
+  press(150, 70);   // record
+  h.ws.scripted.virtualMs += 500;
+  recorder.recorderStep(*organ);
+  organ->clav64in[0].store(kAllReleased);
+  press(220, 70);   // the stop symbol: the performance is stored and listed
+  ASSERT_EQ(recorder.recordings.recordings.size(), 1u);
+  EXPECT_NE(recorder.recordings.lines[0].labelText().find(".mid"), std::string_view::npos);
+  EXPECT_NE(recorder.recordings.lines[0].labelText().find("0:01"), std::string_view::npos)
+      << recorder.recordings.lines[0].labelText();
+
+  press(100, 185);  // the first line
+  EXPECT_EQ(recorder.recordings.selected, 0);
+  press(590, 195);  // REJOUER: the key comes back on the pipes' mask
+  EXPECT_EQ(replayState().status, kReplayPlaying);
+  EXPECT_EQ(organ->clav64in[0].load(), kAllReleased & ~uint64_t{1});
+  press(590, 235);  // ARRET
+  EXPECT_EQ(replayState().status, kReplayIdle);
+  EXPECT_EQ(organ->clav64in[0].load(), kAllReleased);
+
+  press(590, 275);  // SUPPRIMER asks first; CANCEL keeps it
+  EXPECT_TRUE(recorder.recordings.confirming);
+  press(230, 335);
+  EXPECT_EQ(listRecordings("enregistrements").size(), 1u);
+  press(590, 275);
+  press(300, 335);  // OK
+  EXPECT_TRUE(listRecordings("enregistrements").empty());
+  EXPECT_TRUE(recorder.recordings.recordings.empty());
+  gReplayHooks = ReplayHooks{};
+}
+
 }  // namespace
