@@ -1,5 +1,5 @@
 // Recording a whole performance and replaying it on the pipes, on the demo
-// organ (four keyboards, 47 stops and couplers):
+// organ (four keyboards, its stops and couplers):
 //
 // - BM_CaptureIdle, BM_CaptureChord: the capture's cost per pass with
 //   nothing changing, and with a four-note chord changing on every pass
@@ -10,9 +10,10 @@
 //   whether a further block had to be chained.
 // - BM_ReplayToRouting: a dense performance replayed through the real main
 //   loop on the real clock (its waits included): for every key change, the
-//   time from its due moment to the end of the pass that routed it (p50,
-//   p99, max), and the lateness of the very last one (drift). The run lasts
+//   time from its due moment to the first relay-bus write of the pass that
+//   routed it (p50, p99, max), and the lateness of the very last one (drift). The run lasts
 //   60 s of performance; REPLAY_BENCH_SECONDS=600 gives the ten-minute run.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -168,25 +169,32 @@ void BM_ReplayToRouting(benchmark::State& state) {
     }
     const uint64_t startNs = steadyNs();
     size_t next = 0;
-    while (next < keys.size()) {
+    for (;;) {   // until the replay ends, its last releases included
+      gPort.recorded.clear();
       mainLoopPass(o);
-      const uint64_t passEnd = steadyNs();
-      // Every key change whose effect the routing now shows, in order.
-      while (next < keys.size()) {
-        const Expected& e = keys[next];
-        const bool down = (o.clav64[e.keyboard] & bit(e.note)) == 0;
-        if (down != e.down) break;
+      // The pass writes the relay bus right after routing: its first port
+      // access is when the routing had the key (the drawing that follows in
+      // the pass is left out).
+      const uint64_t passEnd = gPort.recorded.empty() ? steadyNs() : gPort.recorded.front().steadyNs;
+      // Every key change the replay has reached was put into its keyboard's
+      // mask before this pass routed the keys.
+      const ReplayState now = replayState();
+      const uint32_t reached = now.status == kReplayIdle ? UINT32_MAX : now.positionMs;
+      while (next < keys.size() && keys[next].ms <= reached) {
         // Due at its time from the start, on the steady clock.
-        const double dueNs = static_cast<double>(startNs) + e.ms * 1e6;
+        const double dueNs = static_cast<double>(startNs) + keys[next].ms * 1e6;
         last = (static_cast<double>(passEnd) - dueNs) / 1000.0;
         lateness.push_back(last);
         ++next;
       }
-      if (replayState().status == kReplayIdle && next < keys.size()) {
-        state.SkipWithError("the replay ended before every key change was routed");
-        break;
-      }
+      if (now.status == kReplayIdle) break;
     }
+    // The last change's keys must be what the routing shows: every key up.
+    for (int k = 0; k < o.keyboardCount; ++k)
+      if (o.clav64[k] != kAllReleased) {
+        std::fprintf(stderr, "keyboard %d still holds %016llx (in %016llx), next %zu of %zu\n", k, static_cast<unsigned long long>(~o.clav64[k]), static_cast<unsigned long long>(~o.clav64in[k].load()), next, keys.size());
+        state.SkipWithError("keys still held after the replay");
+      }
     replayStop(o);
   }
   reportPercentiles(state, lateness, "");
