@@ -120,6 +120,7 @@ TEST_F(MidiRecorderScreen, StoreWritesWhatWasPlayedWhileRecording) {
 
 TEST_F(MidiRecorderScreen, RecordingsListedReplayedAndDeletedAfterAsking) {
   gReplayHooks.nowMs = [] { return gDisplay->ws->nowMs(); };
+  organ->keyboardCount = 1;
   recorder.drawScreen(*organ);
   EXPECT_TRUE(recorder.recordings.recordings.empty());
   organ->clav64in[0].store(kAllReleased & ~uint64_t{1});   // held from the start
