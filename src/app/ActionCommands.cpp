@@ -113,6 +113,15 @@ void registerActionScriptCommands() {
     gQueued.push_back(c);
     return true;
   });
+  // "record start|stop", "replay PATH|pause|resume|stop|restart|tempo N":
+  // queued like the actions, so they fall in the main loop's order.
+  for (const char* name : {"record", "replay"}) {
+    registerScriptCommand(name, [](const ScriptCommand& c) {
+      if (c.words.size() < 2) return false;
+      gQueued.push_back(c);
+      return true;
+    });
+  }
 }
 
 bool scriptActionsWaiting() { return !gQueued.empty(); }
@@ -121,10 +130,11 @@ void runScriptActions(Organ& organ) {
   while (!gQueued.empty()) {
     const ScriptCommand c = std::move(gQueued.front());
     gQueued.pop_front();
-    if (!run(organ, c)) {
+    const bool understood = c.words[0] == "action" ? run(organ, c) : runReplayCommand(organ, c);
+    if (!understood) {
       std::string line;
       for (const std::string& w : c.words) line += (line.empty() ? "" : " ") + w;
-      std::fprintf(stderr, "script, line %d: action not understood: %s\n", c.line, line.c_str());
+      std::fprintf(stderr, "script, line %d: %s not understood: %s\n", c.line, c.words[0].c_str(), line.c_str());
     }
   }
 }

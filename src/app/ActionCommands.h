@@ -8,3 +8,8 @@ void registerActionScriptCommands();
 bool scriptActionsWaiting();
 // Runs the queued actions on the organ (main loop).
 void runScriptActions(Organ& organ);
+// "record start|stop" and "replay PATH|pause|resume|restart|stop|tempo N",
+// queued with the actions (ReplayCommands.cpp); false when the words are
+// wrong.
+struct ScriptCommand;
+bool runReplayCommand(Organ& organ, const ScriptCommand& command);

@@ -14,6 +14,7 @@
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
 #include "midifile/MidiRecorder.h"
+#include "midifile/Replay.h"
 #include "organ/CombinationFile.h"
 #include "organ/CommandBits.h"
 #include "organ/Combinations.h"
@@ -161,13 +162,16 @@ long centiseconds() {
 }
 
 // The key contacts, the routing and the relay bus: one step of every pass,
-// of the main loop and of the recorder screen's own loop.
+// of the main loop and of the recorder screen's own loop. The performance's
+// capture and replay see keys and stops as they stand before the pass
+// routes them.
 void soundingSteps(Organ& o) {
   const bool port = relayPortUsable();
   // What the MIDI thread handled up to here is routed by this pass: a wake
   // from now on is input the relay refresh must give way to.
   if (port && (o.outputFlags & kDriveRelayCards)) platform::takeLoopWake();
   if (port && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
+  performanceStep(o);
   if (o.outputFlags & kDriveRelayCards) {
     routeKeys(o);
     sendRelayOutputs(o);
@@ -284,6 +288,7 @@ uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
   }
   const int64_t pulse = pulseDeadlineMs(o);
   if (pulse >= 0) deadline = std::clamp(static_cast<uint64_t>(pulse), nowMs, deadline);
+  deadline = std::clamp(performanceDeadline(), nowMs, deadline);
   return deadline;
 }
 
@@ -390,4 +395,7 @@ void installConsoleHooks() {
   gRelayBusHooks.inputWaiting = loopInputWaiting;
   gRecorderHooks.otherWindowPress = recorderOtherPress;
   gRecorderHooks.typedKeys = recorderTypedKeys;
+  gActionHooks.commandDone = performanceCommandDone;
+  gReplayHooks.nowMs = [] { return gDisplay ? gDisplay->ws->nowMs() : uint64_t{0}; };
+  gReplayHooks.logLine = appendLoadLogNote;
 }

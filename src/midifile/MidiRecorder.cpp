@@ -6,6 +6,7 @@
 
 #include "gfx/Display.h"
 #include "midifile/MidiPlayer.h"
+#include "midifile/Replay.h"
 #include "organ/Organ.h"
 #include "platform/Text.h"
 
@@ -131,6 +132,7 @@ void MidiRecorder::drawScreen(Organ& o) {
   drawButton(keyboardSourceButton);
   drawButton(tempoButton);
   drawButton(backButton);
+  recordings.refresh(o);
 }
 
 bool MidiRecorder::store() {
@@ -139,10 +141,9 @@ bool MidiRecorder::store() {
   const bool wasRunning = recording.running;
   recording.stop(now);
   const bool written = storeRecording(recording, fileButton.labelText().data());
-  // The stored notes are done with; a recording still switched on goes on
-  // from here into the next file.
-  recording.events.clear();
-  if (wasRunning) recording.start(now);
+  // The notes stay until a new recording starts: a second Store writes the
+  // same file again, and a recording still switched on goes on.
+  recording.running = wasRunning;
   drawCounter(true);
   return written;
 }
@@ -175,12 +176,18 @@ int MidiRecorder::recorderStep(Organ& o) {
     recordColour = kRecordIdleColour;
     drawRecordSymbol();
     recording.stop(d.ws->nowMs());
+    // The whole performance goes to the organ's recordings.
+    if (recordRunning()) {
+      recordStop(o);
+      recordings.refresh(o);
+    }
   } else if (recordFlag == 0) {
     actionButton.setLabel("ENREGISTREMENT");
     drawButton(actionButton);
     recordColour = kRecordingColour;
     drawRecordSymbol();
     recording.start(d.ws->nowMs());
+    recordStart(o);
   }
   recordFlag = static_cast<uint8_t>(1 - recordFlag);
 
@@ -204,6 +211,7 @@ int MidiRecorder::recorderStep(Organ& o) {
     storeButton.offColour = kGreen;
     drawButton(storeButton);
   }
+  recordings.press(o);
   while (d.pointerButtons() == 1) waitPass(kStepMs);
   drawButton(keyboardSourceButton);
   return kRecorderStays;

@@ -9,6 +9,7 @@
 
 #include "gfx/Button.h"
 #include "midifile/KeyRecording.h"
+#include "midifile/RecordingList.h"
 
 struct Organ;
 
@@ -43,6 +44,8 @@ struct MidiRecorder {
   uint8_t recordFlag = 0;
   int recordColour = kRecordIdleColour;
   KeyRecording recording;
+  // The organ's recordings of whole performances, under the deck.
+  RecordingList recordings;
   // The counters as last drawn.
   long shownEvents = -1;
   long shownElapsed = -1;

@@ -25,6 +25,10 @@ constexpr int kTransposeController = 11;
 
 void mark(Organ& o, uint8_t what) { o.redrawMarks |= what; }
 
+void done(Organ& o, ActionCommand what, int value = 0, int block = 0, int index = 0) {
+  if (gActionHooks.commandDone) gActionHooks.commandDone(o, what, value, block, index);
+}
+
 bool stopOn(const Stop& s) { return (s.stateByte.load(std::memory_order_relaxed) & kStopDrawn) != 0; }
 
 bool validCombination(const Organ& o, int n) {
@@ -48,6 +52,8 @@ void lightOnly(Organ& o, int n) {
 }
 
 }  // namespace
+
+ActionHooks gActionHooks;
 
 // ---- Stops and couplers ----
 
@@ -119,6 +125,7 @@ void actionToggleStop(Organ& o, int block, int index, void (*hold)(Organ&, Stop&
       break;
   }
   blk.lastTouched = index;
+  if (s.stopKind != kOrdinaryStop) done(o, kDidStopCall, s.stopNumber, block, index);
 }
 
 ActionResult actionSetStop(Organ& o, int number, bool drawn) {
@@ -160,6 +167,7 @@ void actionGeneralCancel(Organ& o) {
   sendControlChange(kGeneralCancelValue, kGeneralCancelController, kCommandChannel);
   clearAllStops(o);
   mark(o, kMarkStops);
+  done(o, kDidGeneralCancel);
 }
 
 void actionCancelBlock(Organ& o, int block) {
@@ -172,6 +180,7 @@ void actionCancelBlock(Organ& o, int block) {
     sendStopMessage(o, block, blk.stops[i]);
   }
   mark(o, kMarkStops);
+  done(o, kDidCancelBlock, 0, block);
 }
 
 void actionEnvoi(Organ& o, bool on) {
@@ -198,6 +207,7 @@ ActionResult actionRecall(Organ& o, int n) {
   recallCombination(o, n);
   actionAnnounceStops(o);
   mark(o, kMarkStops | kMarkCombination);
+  done(o, kDidRecall, n);
   return kActionDone;
 }
 
@@ -225,6 +235,7 @@ bool actionStep(Organ& o, int delta) {
   recallCombination(o, next);
   actionAnnounceStops(o);
   mark(o, kMarkStops | kMarkPistons | kMarkCombination);
+  done(o, kDidStep, delta);
   return true;
 }
 
@@ -286,6 +297,7 @@ ActionResult actionExpression(Organ& o, int value) {
 void actionTacet(Organ& o) {
   postCommands(o, kCmdTacetFlash);
   sendControlChange(0, kTacetController, kCommandChannel);
+  done(o, kDidTacet);
 }
 
 bool actionTransposeStep(Organ& o, int step) {

@@ -33,6 +33,25 @@ enum ActionResult : int {
   kActionOutOfRange = 2,      // a combination, keyboard, key or value the organ does not have
 };
 
+// Commands an action carried out that a recording of the performance keeps
+// as such, beside the stop changes they made: replaying the command gives
+// the sampler the same messages as the live touch did.
+enum ActionCommand : uint8_t {
+  kDidTacet = 1,
+  kDidRecall = 2,         // value: the combination
+  kDidStep = 3,           // value: +1 or -1
+  kDidGeneralCancel = 4,
+  kDidCancelBlock = 5,    // block
+  kDidStopCall = 6,       // a PRESETS or APPEL stop touched: block, index
+};
+
+// Filled by the start-up wiring; called on the main loop after the action
+// ran. May be null.
+struct ActionHooks {
+  void (*commandDone)(Organ& organ, ActionCommand what, int value, int block, int index) = nullptr;
+};
+extern ActionHooks gActionHooks;
+
 // ---- Stops and couplers ----
 
 // The stop or coupler numbered number (the number shown on it), its block

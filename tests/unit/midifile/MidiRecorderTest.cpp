@@ -9,6 +9,7 @@
 #include "EventLog.h"
 #include "gfx/Display.h"
 #include "midifile/MidiRecorder.h"
+#include "midifile/Replay.h"
 #include "organ/Organ.h"
 #include "support/TestSupport.h"
 #include "app/Console.h"
@@ -108,7 +109,50 @@ TEST_F(MidiRecorderScreen, StoreWritesWhatWasPlayedWhileRecording) {
             "trackstart 1\neot 0\ntrackend 1\n"
             "trackstart 2\nnoteon 192 1 60 100\nnoteoff 288 1 60 64\neot 288\ntrackend 2\n"
             "trackstart 3\neot 0\ntrackend 3\nresult 0\n");
+  // A second Store writes the same recording again: it stays until a new
+  // one starts.
+  const std::string stored = readText("filemidi.mid");
+  press(350, 25);
+  EXPECT_EQ(readText("filemidi.mid"), stored);
+  // The whole performance went to the organ's recordings when it stopped.
+  EXPECT_EQ(listRecordings("enregistrements").size(), 1u);
   EXPECT_EQ(press(590, 460), kRecorderLeaves);   // "RETOUR"
+}
+
+TEST_F(MidiRecorderScreen, RecordingsListedReplayedAndDeletedAfterAsking) {
+  gReplayHooks.nowMs = [] { return gDisplay->ws->nowMs(); };
+  organ->keyboardCount = 1;
+  recorder.drawScreen(*organ);
+  EXPECT_TRUE(recorder.recordings.recordings.empty());
+  organ->clav64in[0].store(kAllReleased & ~uint64_t{1});   // held from the start
+  press(150, 70);   // record
+  h.ws.scripted.virtualMs += 500;
+  recorder.recorderStep(*organ);
+  organ->clav64in[0].store(kAllReleased);
+  press(220, 70);   // the stop symbol: the performance is stored and listed
+  ASSERT_EQ(recorder.recordings.recordings.size(), 1u);
+  EXPECT_NE(recorder.recordings.lines[0].labelText().find(".mid"), std::string_view::npos);
+  EXPECT_NE(recorder.recordings.lines[0].labelText().find("0:01"), std::string_view::npos)
+      << recorder.recordings.lines[0].labelText();
+
+  press(100, 185);  // the first line
+  EXPECT_EQ(recorder.recordings.selected, 0);
+  press(590, 195);  // REJOUER: the key comes back on the pipes' mask
+  EXPECT_EQ(replayState().status, kReplayPlaying);
+  EXPECT_EQ(organ->clav64in[0].load(), kAllReleased & ~uint64_t{1});
+  press(590, 235);  // ARRET
+  EXPECT_EQ(replayState().status, kReplayIdle);
+  EXPECT_EQ(organ->clav64in[0].load(), kAllReleased);
+
+  press(590, 275);  // SUPPRIMER asks first; CANCEL keeps it
+  EXPECT_TRUE(recorder.recordings.confirming);
+  press(230, 335);
+  EXPECT_EQ(listRecordings("enregistrements").size(), 1u);
+  press(590, 275);
+  press(300, 335);  // OK
+  EXPECT_TRUE(listRecordings("enregistrements").empty());
+  EXPECT_TRUE(recorder.recordings.recordings.empty());
+  gReplayHooks = ReplayHooks{};
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "midifile/RecordingList.h"
+
+#include <cstdio>
+
+#include "gfx/Display.h"
+#include "organ/Organ.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kListFont = 10;
+constexpr int kLineTop = 180;
+constexpr int kLineHeight = 30;
+constexpr int kLineRight = 520;
+constexpr int kConfirmX = 200, kConfirmY = 300;
+constexpr int kCancel = 1, kOk = 2;
+constexpr int kFramed = 1;
+
+void setUp(Button& b, const char* label, Rect area) {
+  b.setLabel(label);
+  b.area = area;
+  b.font = kListFont;
+  b.offColour = kLightGrey;
+  b.onColour = kYellow;
+  b.textColour = kBlue;
+  b.style = kRaised;
+  b.align = 0;
+}
+
+}  // namespace
+
+RecordingList::RecordingList() {
+  for (int i = 0; i < kShownRecordings; ++i)
+    setUp(lines[i], "", Rect{0, kLineRight, kLineTop + i * kLineHeight, kLineTop + (i + 1) * kLineHeight - 2});
+  setUp(replayButton, "REJOUER", Rect{540, 640, 180, 210});
+  setUp(stopButton, "ARRET", Rect{540, 640, 220, 250});
+  setUp(deleteButton, "SUPPRIMER", Rect{540, 640, 260, 290});
+}
+
+void RecordingList::refresh(const Organ& o) {
+  recordings = listRecordings(recordingsFolder(o));
+  if (selected >= static_cast<int>(recordings.size())) selected = -1;
+  draw();
+}
+
+void RecordingList::draw() {
+  Display& d = *gDisplay;
+  d.currentWindow = kMainWindow;
+  for (int i = 0; i < kShownRecordings; ++i) {
+    Button& b = lines[i];
+    if (i < static_cast<int>(recordings.size())) {
+      const RecordingInfo& r = recordings[i];
+      const unsigned seconds = (r.lengthMs + 500) / 1000;
+      char text[kLabelCapacity];
+      std::snprintf(text, sizeof text, "%s %s %3u:%02u %s", r.date.c_str(), r.time.c_str(), seconds / 60,
+                    seconds % 60, r.name.c_str());
+      b.setLabel(text);
+    } else {
+      b.setLabel("");
+    }
+    b.state = i == selected ? 1 : 0;
+    drawButton(b);
+  }
+  drawButton(replayButton);
+  drawButton(stopButton);
+  drawButton(deleteButton);
+}
+
+bool RecordingList::press(Organ& o) {
+  if (confirming) {
+    confirming = false;
+    const int field = confirmBoxHit();
+    eraseConfirmBox();
+    if (field == kOk && selected >= 0 && selected < static_cast<int>(recordings.size())) {
+      deleteRecording(recordings[selected].path);
+      selected = -1;
+    }
+    refresh(o);
+    return true;
+  }
+  for (int i = 0; i < kShownRecordings; ++i) {
+    if (!hitTest(lines[i].area)) continue;
+    selected = i < static_cast<int>(recordings.size()) ? i : -1;
+    draw();
+    return true;
+  }
+  const bool chosen = selected >= 0 && selected < static_cast<int>(recordings.size());
+  if (hitTest(replayButton.area)) {
+    if (chosen) replayStart(o, recordings[selected].path);
+    return true;
+  }
+  if (hitTest(stopButton.area)) {
+    replayStop(o);
+    return true;
+  }
+  if (hitTest(deleteButton.area)) {
+    if (!chosen) return true;
+    std::string text = W("Supprimer ") + recordings[selected].name + " ?";
+    showConfirmBox(kConfirmX, kConfirmY, text, kFramed);
+    confirming = true;
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,32 @@
+// The recordings of the organ on the recorder screen, under the tape deck:
+// newest first, one line each (date, time, length, name), and buttons to
+// replay the chosen one on the pipes, stop the replay, or delete it (a box
+// asks first). Main loop (the recorder's) only.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "gfx/Button.h"
+#include "midifile/Replay.h"
+
+struct Organ;
+
+constexpr int kShownRecordings = 8;
+
+struct RecordingList {
+  Button lines[kShownRecordings];
+  Button replayButton;   // "REJOUER"
+  Button stopButton;     // "ARRET"
+  Button deleteButton;   // "SUPPRIMER"
+  std::vector<RecordingInfo> recordings;
+  int selected = -1;
+  bool confirming = false;   // the delete box is shown
+
+  RecordingList();
+  // Reads the organ's recordings folder again and draws the list.
+  void refresh(const Organ& organ);
+  void draw();
+  // A press on the recorder screen (pointer already taken): true when it
+  // fell on the list or its buttons.
+  bool press(Organ& organ);
+};
