@@ -94,6 +94,10 @@ Outcome openOrganFile(Organ& o) {
 
 // "Open Combinaisons": another combination file for the same organ.
 Outcome openCombinationFile(Organ& o) {
+  // What was changed since the last save is kept first, as on leaving; now,
+  // while the file's bare name still means the folder it was read from (the
+  // chooser moves the current folder).
+  saveCombinationFile(o);
   char path[kChooserPathSize] = {};
   int r = chooseOpenFile(path, kCombinationFilter);
   if (path[0] == '\0') return kHandled;  // cancelled: the menu stays open
@@ -163,6 +167,7 @@ void openInputMonitor(Organ& o) {
   const int width = gMidiIo ? gMidiIo->fitMonitorWindow() : 200;
   d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, width, 50, kBlue);
   d.showWindow(kMonitorWindow, platform::ShowMode::Normal);
+  if (gMidiIo) gMidiIo->drawMonitorWindow();
   d.currentWindow = kMonitorWindow;
   d.redrawRequest = kRedrawMonitor;
   o.inputMonitorActive = 1;
@@ -175,6 +180,14 @@ void openDocumentation() {
 }
 
 }  // namespace
+
+bool menuCovers(const Organ& o) {
+  const int count = std::min<int>(o.menuButtonCount, kMenuButtons);
+  if (o.menuOpen != 1) return false;
+  for (int i = 0; i < count; ++i)
+    if (hitTest(o.menuButtons[i].area)) return true;
+  return false;
+}
 
 int menuHandler(Organ& o) {
   Display& d = *gDisplay;
@@ -263,11 +276,13 @@ void touchKeyboardModeButton(Organ& o) {
   }
 }
 
-void showFarewellScreen(Organ&) {
+void showFarewellScreen(Organ& o) {
   Display& d = *gDisplay;
-  d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
-  d.showWindow(kKeypadWindow, platform::ShowMode::Hidden);
-  d.showWindow(kRanksWindow, platform::ShowMode::Hidden);
+  // Nothing may stand over the farewell: every secondary window goes.
+  for (WindowId n : {kVirtualKeyboardWindow, kKeypadWindow, kNameKeyboardWindow, kMonitorWindow, kRanksWindow,
+                     kPlayerWindow, kDeviceListWindow})
+    d.showWindow(n, platform::ShowMode::Hidden);
+  o.inputMonitorActive = 0;
   d.currentWindow = kMainWindow;
   d.clearMain();
   d.setTextColour(kYellow);

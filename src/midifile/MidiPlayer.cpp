@@ -170,8 +170,16 @@ int MidiPlayer::play() {
       d.ws->passCompleted();
       // The wait runs to the entry's time measured from the start, so what
       // drawing and sending cost is taken off it.
-      const uint64_t now = d.ws->nowMs();
-      d.delay(due > now ? static_cast<int>(due - now) : 0);
+      // A touch ends the wait at once: a stop is obeyed in the middle of a
+      // long rest, and a new speed is shown, the entry keeping its time.
+      bool stopped = false;
+      for (uint64_t now = d.ws->nowMs(); now < due && !stopped; now = d.ws->nowMs()) {
+        if (d.delayUntilPress(static_cast<int>(due - now))) stopped = !speedCheck(due);
+      }
+      if (stopped) {
+        result = kPlayerStopped;
+        break;
+      }
     }
     if (!speedCheck(due)) {
       result = kPlayerStopped;
