@@ -25,11 +25,11 @@ int mainWindowPress(Organ& o) {
   const bool onMenu = menuCovers(o);
   const int menu = menuHandler(o);
   if (menu == kCycleEnd || menu == kCycleRestart) return menu;
-  if (onMenu || menu == kMenuHandled) return kPassContinue;
   if (menu == kMenuNotHandled && o.menuOpen == 1) {
     o.menuOpen = 0;
     d.redrawRequest = kRedrawFull;
   }
+  if (onMenu || menu == kMenuHandled) return kPassContinue;
   touchKeyboardModeButton(o);
   if (o.panelActive == 1) {
     d.currentWindow = kMainWindow;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Console.h"
+#include "app/HelpViewer.h"
 #include "gfx/Display.h"
 #include "gfx/FileChooser.h"
 #include "gfx/MessageBox.h"
@@ -20,7 +21,6 @@
 #include "organ/CombinationFile.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
-#include "platform/Process.h"
 #include "platform/Text.h"
 #include "vkeys/VirtualKeyboards.h"
 
@@ -173,11 +173,9 @@ void openInputMonitor(Organ& o) {
   o.inputMonitorActive = 1;
 }
 
-void openDocumentation() {
-  // The desktop's viewer for the help document of the working folder; if
-  // there is none, nothing is shown.
-  platform::spawnDetached({"xdg-open", "help.rtf"});
-}
+// The help document of the working folder, shown by the console itself in
+// pages turned by touch: a console PC has no word processor to count on.
+void openDocumentation() { showHelp(); }
 
 }  // namespace
 

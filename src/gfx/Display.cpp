@@ -275,8 +275,20 @@ void Display::waitForLeftDown() {
     ws->passCompleted();
     delay(10);
   };
+  // Waits for the finger on the screen to lift; a new touch ends the wait
+  // too (its press is then the one looked at).
+  auto untilLifted = [&] {
+    leftPress = 0;
+    while (leftDown == 1 && leftPress == 0) {
+      ws->passCompleted();
+      timerExpired = 0;
+      ws->startTimer(10);
+      while (timerExpired == 0 && leftDown == 1 && leftPress == 0) pumpMessage(true);
+      if (timerExpired == 0) ws->stopTimer();
+    }
+  };
   // The touch that called this screen up cannot answer it: it ends first.
-  while (leftDown == 1) step();
+  untilLifted();
   // A tap counts however short: its press is recorded even when the finger
   // is up again before the next look.
   leftPress = 0;
@@ -286,7 +298,7 @@ void Display::waitForLeftDown() {
   } while (leftPress != 1 && pointerButtons() != 1);
   // The answering touch is the wait's alone: neither its press nor its
   // release may reach what the screen shows next (a piston under a banner).
-  while (leftDown == 1) step();
+  untilLifted();
   leftPress = 0;
   heldCount = 0;
 }

@@ -40,14 +40,16 @@ wait 20
 $MENU
 $(item 8)
 wait 20
+touch 575 457
+wait 20
 $MENU
 $MENU
 wait 20
 EOS
 run menu
 ! grep -q ' B9 ' "$work/menu.midi" || fail "a menu touch reached a stop: $(grep ' B9 ' "$work/menu.midi")"
-grep -q '^SPAWN' "$work/menu.err" || grep -q 'DOCUMENTATION' "$work/menu.err" \
-  || fail "the documentation command was not taken"
+grep -q '^DOCUMENTATION help.rtf$' "$work/menu.err" || fail "the documentation was not shown"
+! grep -q '^SPAWN' "$work/menu.err" || fail "a program was started: $(grep '^SPAWN' "$work/menu.err")"
 
 # 2. A piece holding one note through a 30 s rest, stopped by a touch after
 #    one second: the note ends at once. The banner's dismissing touch is
