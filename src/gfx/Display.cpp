@@ -269,17 +269,19 @@ void Display::scaleRect(Rect& r, int k) {
 }
 
 void Display::waitForLeftDown() {
+  constexpr int kLiftSteps = 100;  // of 10 ms
   // Each step is a pass of this modal wait: the window system hands over
   // what follows a pass (a touch's release) as it does for the main loop.
   auto step = [this] {
     ws->passCompleted();
     delay(10);
   };
-  // Waits for the finger on the screen to lift; a new touch ends the wait
+  // Waits for the finger on the screen to lift, a second at most (a button
+  // held down for good must not hang the screen); a new touch ends the wait
   // too (its press is then the one looked at).
   auto untilLifted = [&] {
     leftPress = 0;
-    while (leftDown == 1 && leftPress == 0) {
+    for (int i = 0; i < kLiftSteps && leftDown == 1 && leftPress == 0; ++i) {
       ws->passCompleted();
       timerExpired = 0;
       ws->startTimer(10);
