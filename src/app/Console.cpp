@@ -37,6 +37,15 @@ namespace {
 
 constexpr int kStartPathSize = 256;
 constexpr int kRemoteGeneralCancel = 2;
+// The virtual keyboards window that V opens: its width, and its height
+// beyond the keyboards' pitch (titles, the pedalboard's gap, the note shown).
+constexpr int kVirtualKeyboardsWidth = 450;
+constexpr int kVirtualKeyboardsExtra = 87;
+constexpr int kKeyboardPitch = 37;
+// The output ranks window: a row of 13 units per rank below a top margin.
+constexpr int kRankRowPitch = 13;
+constexpr int kRankRowsTop = 25;
+constexpr int kRanksWindowTop = 100;
 
 char gStartPath[kStartPathSize] = "Options.wri";
 
@@ -105,6 +114,13 @@ void endForMidiErrorOfOrgan(void* context) {
   if (Organ* o = organOf(context)) endForMidiError(*o);
 }
 
+// The monitor's close button does what closing its window does.
+void monitorPress() {
+  Display& d = *gDisplay;
+  if (!gMidiIo || !hitTest(gMidiIo->monitorCloseButton.area)) return;
+  d.dispatch(platform::Event{platform::EventType::Close, kMonitorWindow, 0, 0, 0});
+}
+
 // Offers a consumed press to the handlers of the window that recorded it.
 int pointerDispatch(Organ& o) {
   Display& d = *gDisplay;
@@ -126,6 +142,9 @@ int pointerDispatch(Organ& o) {
         d.currentWindow = kVirtualKeyboardWindow;
         touchVirtualKeyboards(o);
       }
+      break;
+    case kMonitorWindow:
+      monitorPress();
       break;
     default:
       break;
@@ -184,15 +203,44 @@ bool loopInputWaiting() { return platform::loopWakePending() || (gDisplay && gDi
 // Presses and typed keys that play the virtual keyboards.
 void recorderOtherPress(Organ& o) {
   Display& d = *gDisplay;
+  if (d.eventWindow == kMonitorWindow) monitorPress();
   if (d.eventWindow != kVirtualKeyboardWindow || o.virtualKeyboardMode != 1) return;
   d.currentWindow = kVirtualKeyboardWindow;
   touchVirtualKeyboards(o);
+}
+
+// V shows or hides the virtual keyboards over the deck, as on the panel, so
+// that a console without a MIDI keyboard can record from the screen. The
+// deck stays the active screen: the keyboards are drawn here, at once.
+void recorderToggleVirtualKeyboards(Organ& o) {
+  Display& d = *gDisplay;
+  MidiRecorder& recorder = midiRecorder();
+  if (o.virtualKeyboardMode != 1) {
+    o.virtualKeyboardMode = 1;
+    openVirtualKeyboardWindow(o, "CLAVIERS VIRTUELS", kVirtualKeyboardsWidth,
+                              kKeyboardPitch * o.keyboardCount + kVirtualKeyboardsExtra);
+    d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Normal);
+    d.currentWindow = kVirtualKeyboardWindow;
+    drawVirtualKeyboardKeys(o);
+    recorder.keyboardSourceButton.setLabel("clavier virtuel");
+  } else {
+    o.virtualKeyboardMode = 0;
+    d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
+    releaseVirtualKeys(o);
+    recorder.keyboardSourceButton.setLabel(W("clavier réel"));
+  }
+  d.currentWindow = kMainWindow;
+  drawButton(recorder.keyboardSourceButton);
 }
 
 void recorderTypedKeys(Organ& o) {
   Display& d = *gDisplay;
   if (!d.keyAvailable()) return;
   const int key = d.readKey();
+  if (key == kKeyV) {
+    recorderToggleVirtualKeyboards(o);
+    return;
+  }
   if (o.virtualKeyboardMode != 1) return;
   d.currentWindow = kVirtualKeyboardWindow;
   typedVirtualKey(o, key);
@@ -223,7 +271,8 @@ int keyboardCommandStep(Organ& o) {
       o.virtualKeyboardMode = static_cast<uint8_t>(1 - m);
       if (m == 0) {
         d.currentWindow = kVirtualKeyboardWindow;
-        openVirtualKeyboardWindow(o, "CLAVIERS VIRTUELS", 450, 37 * o.keyboardCount + 87);
+        openVirtualKeyboardWindow(o, "CLAVIERS VIRTUELS", kVirtualKeyboardsWidth,
+                                  kKeyboardPitch * o.keyboardCount + kVirtualKeyboardsExtra);
         o.activeScreen = kScreenVirtualKeyboards;
         d.showWindow(kMainWindow, platform::ShowMode::Maximised);
         d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Normal);
@@ -241,7 +290,12 @@ int keyboardCommandStep(Organ& o) {
       uint8_t r = o.ranksWindowShown;
       o.ranksWindowShown = static_cast<uint8_t>(1 - r);
       if (r == 0) {
-        d.openWindow(kRanksWindow, "REGISTRES REELS", 0, 100, 640, 200, kDarkSlateGrey);
+        // Every rank has its row: the window grows down to the screen's
+        // bottom, and up from there when it must.
+        const int rows = std::max(o.rankCount, 1);
+        const int height = std::min(kRankRowPitch * rows + kRankRowsTop, d.logicalHeight);
+        const int top = std::clamp(d.logicalHeight - height, 0, kRanksWindowTop);
+        d.openWindow(kRanksWindow, "REGISTRES REELS", 0, top, d.logicalWidth, height, kDarkSlateGrey);
         d.showWindow(kMainWindow, platform::ShowMode::Maximised);
         d.showWindow(kRanksWindow, platform::ShowMode::Normal);
         o.activeScreen = kScreenRanks;

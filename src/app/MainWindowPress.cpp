@@ -1,8 +1,8 @@
 // A press in the main window, offered to its handlers in a fixed order: the
 // menu first (it lies over the panel when unfolded), then, while the stop
 // panel takes presses, every control of the panel, then the controls that
-// act whatever screen is shown. Each handler acts only when the press lies
-// on its own button, so the order decides only what happens first.
+// act whatever screen is shown. A press on the menu, folded or not, is the
+// menu's alone: the stop drawn under an item must not change with it.
 #include "app/Console.h"
 #include "app/Menu.h"
 #include "gfx/Display.h"
@@ -17,17 +17,20 @@
 
 namespace {
 constexpr int kMenuNotHandled = -1;
+constexpr int kMenuHandled = 1;
 }  // namespace
 
 int mainWindowPress(Organ& o) {
   Display& d = *gDisplay;
   const Press p = d.press();
+  const bool onMenu = menuCovers(o);
   const int menu = menuHandler(o);
   if (menu == kCycleEnd || menu == kCycleRestart) return menu;
   if (menu == kMenuNotHandled && o.menuOpen == 1) {
     o.menuOpen = 0;
     d.redrawRequest = kRedrawFull;
   }
+  if (onMenu || menu == kMenuHandled) return kPassContinue;
   touchKeyboardModeButton(o);
   if (o.panelActive == 1) {
     d.currentWindow = kMainWindow;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Console.h"
+#include "app/HelpViewer.h"
 #include "gfx/Display.h"
 #include "gfx/FileChooser.h"
 #include "gfx/MessageBox.h"
@@ -20,7 +21,6 @@
 #include "organ/CombinationFile.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
-#include "platform/Process.h"
 #include "platform/Text.h"
 #include "vkeys/VirtualKeyboards.h"
 
@@ -94,6 +94,10 @@ Outcome openOrganFile(Organ& o) {
 
 // "Open Combinaisons": another combination file for the same organ.
 Outcome openCombinationFile(Organ& o) {
+  // What was changed since the last save is kept first, as on leaving; now,
+  // while the file's bare name still means the folder it was read from (the
+  // chooser moves the current folder).
+  saveCombinationFile(o);
   char path[kChooserPathSize] = {};
   int r = chooseOpenFile(path, kCombinationFilter);
   if (path[0] == '\0') return kHandled;  // cancelled: the menu stays open
@@ -163,18 +167,25 @@ void openInputMonitor(Organ& o) {
   const int width = gMidiIo ? gMidiIo->fitMonitorWindow() : 200;
   d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, width, 50, kBlue);
   d.showWindow(kMonitorWindow, platform::ShowMode::Normal);
+  if (gMidiIo) gMidiIo->drawMonitorWindow();
   d.currentWindow = kMonitorWindow;
   d.redrawRequest = kRedrawMonitor;
   o.inputMonitorActive = 1;
 }
 
-void openDocumentation() {
-  // The desktop's viewer for the help document of the working folder; if
-  // there is none, nothing is shown.
-  platform::spawnDetached({"xdg-open", "help.rtf"});
-}
+// The help document of the working folder, shown by the console itself in
+// pages turned by touch: a console PC has no word processor to count on.
+void openDocumentation() { showHelp(); }
 
 }  // namespace
+
+bool menuCovers(const Organ& o) {
+  const int count = std::min<int>(o.menuButtonCount, kMenuButtons);
+  if (o.menuOpen != 1) return false;
+  for (int i = 0; i < count; ++i)
+    if (hitTest(o.menuButtons[i].area)) return true;
+  return false;
+}
 
 int menuHandler(Organ& o) {
   Display& d = *gDisplay;
@@ -263,11 +274,13 @@ void touchKeyboardModeButton(Organ& o) {
   }
 }
 
-void showFarewellScreen(Organ&) {
+void showFarewellScreen(Organ& o) {
   Display& d = *gDisplay;
-  d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
-  d.showWindow(kKeypadWindow, platform::ShowMode::Hidden);
-  d.showWindow(kRanksWindow, platform::ShowMode::Hidden);
+  // Nothing may stand over the farewell: every secondary window goes.
+  for (WindowId n : {kVirtualKeyboardWindow, kKeypadWindow, kNameKeyboardWindow, kMonitorWindow, kRanksWindow,
+                     kPlayerWindow, kDeviceListWindow})
+    d.showWindow(n, platform::ShowMode::Hidden);
+  o.inputMonitorActive = 0;
   d.currentWindow = kMainWindow;
   d.clearMain();
   d.setTextColour(kYellow);

@@ -8,6 +8,9 @@ int mainWindowPress(Organ& organ);
 // A press in the main window: 0 end the program, 2 restart with
 // organ.organFilePath, -1 the press was outside an open menu, else 1.
 int menuHandler(Organ& organ);
+// True while the menu is unfolded and the pointer lies on one of its
+// buttons: the press is the menu's, whatever lies under it.
+bool menuCovers(const Organ& organ);
 // A press on the keyboard mode button shows or hides the virtual keyboard.
 void touchKeyboardModeButton(Organ& organ);
 // Tells the organist the combinations are kept, and waits for a touch.

@@ -58,7 +58,9 @@ void drawButton(Button& b) {
   d.selectFont(b.font);
   d.setTextAlign(b.align, b.alignAux);
   int baseline = (b.font >= 0 && b.font < 18) ? kLabelBaseline[b.font] : 0;
-  d.drawText(l + 10, bt - (bt - t) / 2 + baseline / 2, b.label.get());
+  // The label never leaves its button: a long or tall one is shrunk, then
+  // cut, rather than drawn over its neighbours where no redraw erases it.
+  d.drawTextFitted(l + 10, bt - (bt - t) / 2 + baseline / 2, b.label.get(), b.area);
 }
 
 int hitTest(const Rect& r) {

@@ -1,5 +1,8 @@
 #include "gfx/Display.h"
 
+#include <algorithm>
+#include <string>
+
 #include "gfx/MessageBox.h"
 
 Display* gDisplay = nullptr;
@@ -59,7 +62,8 @@ platform::Canvas* Display::target() const {
 }
 
 void Display::messageBox(std::string_view text, std::string_view caption) {
-  if (ws) ws->messageBox(text, caption);
+  // On the first screen, where the main window starts.
+  if (ws) ws->messageBox(text, caption, pixelWidth / screens, pixelHeight);
 }
 
 void Display::selectFont(int n) {
@@ -90,6 +94,73 @@ void Display::drawText(int x, int y, std::string_view text) {
   const Selection& s = sel[currentWindow];
   c->text(toPixelX(x), toPixelY(y), text, kFontTable[s.font], kColourTable[s.textColour],
           static_cast<platform::TextAlign>(s.align));
+}
+
+namespace {
+// The smallest cell height text is shrunk to, in pixels: below it a label
+// is no longer read at a glance on the console's screens.
+constexpr int kReadableTextPx = 11;
+// The cell's part above the baseline, for the faces of the font table.
+constexpr int kAscentPercent = 80;
+constexpr char kEllipsis[] = "\x85";  // Windows-1252
+}  // namespace
+
+void Display::drawTextFitted(int x, int y, std::string_view text, const Rect& box) {
+  platform::Canvas* c = target();
+  if (!c) return;
+  const size_t len = text.find('\0');
+  if (len != std::string_view::npos) text = text.substr(0, len);
+  if (text.empty()) return;
+  const Selection& s = sel[currentWindow];
+  const platform::FontSpec& f = kFontTable[s.font];
+  const platform::Rgb colour = kColourTable[s.textColour];
+  if (f.escapement != 0) {
+    drawText(x, y, text);
+    return;
+  }
+  const int bl = toPixelX(box.left), br = toPixelX(box.right);
+  const int bt = toPixelY(box.top), bb = toPixelY(box.bottom);
+  const int room = std::max(1, br - bl - 2), tall = std::max(1, bb - bt);
+  const int px = toPixelX(x), py = toPixelY(y);
+  auto leftOf = [&](int w) { return s.align == 0 ? px : s.align == 1 ? px - w / 2 : px - w; };
+  auto ascent = [](const platform::FontSpec& g) { return g.height * kAscentPercent / 100; };
+  auto standsIn = [&](const platform::FontSpec& g) {
+    return py - ascent(g) >= bt - 1 && py + (g.height - ascent(g)) <= bb + 1;
+  };
+  int w = c->textWidth(text, f);
+  const int l0 = leftOf(w);
+  if (l0 >= bl && l0 + w <= br && standsIn(f)) {
+    c->text(px, py, text, f, colour, static_cast<platform::TextAlign>(s.align));
+    return;
+  }
+  double k = 1.0;
+  if (f.height > tall) k = static_cast<double>(tall) / f.height;
+  if (w * k > room) k = static_cast<double>(room) / w;
+  const int smallest = std::min(f.height, kReadableTextPx);
+  if (f.height * k < smallest) k = static_cast<double>(smallest) / f.height;
+  platform::FontSpec g = f;
+  g.height = std::max(1, static_cast<int>(f.height * k));
+  g.width = std::max(1, static_cast<int>(f.width * k + 0.5));
+  std::string cut(text);
+  w = c->textWidth(cut, g);
+  if (w > room) {
+    while (!cut.empty() && c->textWidth(cut + kEllipsis, g) > room) cut.pop_back();
+    cut += kEllipsis;
+    w = c->textWidth(cut, g);
+  }
+  const int l = std::clamp(leftOf(w), bl + 1, std::max(bl + 1, br - 1 - w));
+  const int base = standsIn(g) ? py : bt + (tall - g.height) / 2 + ascent(g);
+  c->text(l, base, cut, g, colour, platform::TextAlign::Left);
+}
+
+void Display::drawTextFitted(const Rect& box, std::string_view text) {
+  const int align = sel[currentWindow & 15].align;
+  const int x = align == 0 ? box.left + 1 : align == 1 ? (box.left + box.right) / 2 : box.right - 1;
+  const platform::FontSpec& f = kFontTable[sel[currentWindow & 15].font];
+  // The cell on the box's middle line, in logical units.
+  const int cell = f.height * logicalHeight / pixelHeight;
+  const int y = (box.top + box.bottom) / 2 + cell * (2 * kAscentPercent - 100) / 200;
+  drawTextFitted(x, y, text, box);
 }
 
 int Display::textWidth(std::string_view text) const {
@@ -198,9 +269,40 @@ void Display::scaleRect(Rect& r, int k) {
 }
 
 void Display::waitForLeftDown() {
-  do {
+  constexpr int kLiftSteps = 100;  // of 10 ms
+  // Each step is a pass of this modal wait: the window system hands over
+  // what follows a pass (a touch's release) as it does for the main loop.
+  auto step = [this] {
+    ws->passCompleted();
     delay(10);
-  } while (pointerButtons() != 1);
+  };
+  // Waits for the finger on the screen to lift, a second at most (a button
+  // held down for good must not hang the screen); a new touch ends the wait
+  // too (its press is then the one looked at).
+  auto untilLifted = [&] {
+    leftPress = 0;
+    for (int i = 0; i < kLiftSteps && leftDown == 1 && leftPress == 0; ++i) {
+      ws->passCompleted();
+      timerExpired = 0;
+      ws->startTimer(10);
+      while (timerExpired == 0 && leftDown == 1 && leftPress == 0) pumpMessage(true);
+      if (timerExpired == 0) ws->stopTimer();
+    }
+  };
+  // The touch that called this screen up cannot answer it: it ends first.
+  untilLifted();
+  // A tap counts however short: its press is recorded even when the finger
+  // is up again before the next look.
+  leftPress = 0;
+  heldCount = 0;
+  do {
+    step();
+  } while (leftPress != 1 && pointerButtons() != 1);
+  // The answering touch is the wait's alone: neither its press nor its
+  // release may reach what the screen shows next (a piston under a banner).
+  untilLifted();
+  leftPress = 0;
+  heldCount = 0;
 }
 
 void Display::openMainWindow() {

@@ -158,6 +158,11 @@ struct Display {
   }
   int toPixelX(int x) const { return clampPixel(int64_t{x} * pixelWidth / logicalWidth / screens); }
   int toPixelY(int y) const { return clampPixel(int64_t{y} * pixelHeight / logicalHeight); }
+  // The logical x where the screen holding logical x starts (0, 640, ...).
+  int screenLeft(int x) const {
+    const int screen = x < 0 ? 0 : x / logicalWidth;
+    return (screen < screens ? screen : screens - 1) * logicalWidth;
+  }
   // Pixel to logical, for pointer events (client coordinates as unsigned 16-bit).
   int toLogicalX(int cx) const;
   int toLogicalY(int cy) const;
@@ -169,6 +174,12 @@ struct Display {
   void selectFill(int c);
   void selectPen(int c);
   void drawText(int x, int y, std::string_view text);
+  // Text that must stay inside box (logical units), anchored at (x, y) as
+  // drawText anchors it. Text that would cross the box is shrunk, down to a
+  // readable size, then cut with an ellipsis, and moved inside the box.
+  void drawTextFitted(int x, int y, std::string_view text, const Rect& box);
+  // The same, anchored in the box by the alignment in force, on its middle.
+  void drawTextFitted(const Rect& box, std::string_view text);
   // Width of the text in the current window's font, in logical units rounded
   // up: fonts have a size in pixels, so it depends on the screen settings.
   int textWidth(std::string_view text) const;
@@ -199,6 +210,9 @@ struct Display {
   bool pumpMessage(bool blocking);
   void dispatch(const platform::Event& e);
   void delay(int ms);
+  // A delay that a left press ends early, for screens that must answer a
+  // touch at once whatever they wait for. True when a press is waiting.
+  bool delayUntilPress(int ms);
   // A handler's flash: the delay while a button or key shows pressed. A
   // press that arrives meanwhile is held, not lost: a quick finger on the
   // keypad gets every digit.

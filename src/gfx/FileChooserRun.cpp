@@ -61,6 +61,14 @@ ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
   FileChooser c;
   c.open(saving, filters, platform::currentFolder());
   dropTypedKeys(d);
+  // The chooser is drawn on the main window: no secondary window (the
+  // monitor, the keyboards) may hide a file or take a touch meant for it.
+  bool hidden[kWindowCount] = {};
+  for (int n = 1; n < kWindowCount; ++n) {
+    if (!d.window[n] || !d.ws->visible[n]) continue;
+    hidden[n] = true;
+    d.showWindow(static_cast<WindowId>(n), platform::ShowMode::Hidden);
+  }
   c.draw();
   gChooserOpen = true;
   ChooserAction a = ChooserAction::None;
@@ -112,6 +120,8 @@ ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
     if (a == ChooserAction::None && redraw) c.draw();
   }
   gChooserOpen = false;
+  for (int n = 1; n < kWindowCount; ++n)
+    if (hidden[n]) d.showWindow(static_cast<WindowId>(n), platform::ShowMode::Normal);
   // The character that follows a closing key (Enter, Esc) belongs to the
   // chooser as well: Esc must not reach the console as a command to end.
   while (d.pumpMessage(false)) {

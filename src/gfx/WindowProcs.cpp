@@ -19,7 +19,7 @@ constexpr WindowId kWheelWindowGroup[] = {kMainWindow, kVirtualKeyboardWindow};
 
 bool recordsLeftPresses(WindowId n) {
   return n == kMainWindow || n == kVirtualKeyboardWindow || n == kKeypadWindow ||
-         n == kNameKeyboardWindow || n == kPlayerWindow || n == kDeviceListWindow;
+         n == kNameKeyboardWindow || n == kMonitorWindow || n == kPlayerWindow || n == kDeviceListWindow;
 }
 
 void recordPosition(Display& d, const Event& e) {
@@ -124,17 +124,20 @@ void Display::showWindow(WindowId n, ShowMode mode) {
 void Display::openWindow(WindowId n, std::string_view title, int x, int y, int width, int height,
                          int colour) {
   if (n < 1 || n >= kWindowCount) return;
+  // Placed and sized as its content is drawn, on whichever screen x names:
+  // a window looks the same on one screen and on two.
+  const int px = toPixelX(x);
+  const int py = toPixelY(y);
+  const int pw = toPixelX(width);
+  const int ph = toPixelY(height);
   if (!window[n]) {
     if (classRegistered[n]) return;  // an earlier creation failed
     classRegistered[n] = true;
-    // The openers' numbers are chosen for this mapping: the vertical position
-    // is divided by the screen count too, and the width is not.
-    int px = clampPixel(int64_t{x} * pixelWidth / logicalWidth / screens);
-    int py = clampPixel(int64_t{y} * pixelHeight / logicalHeight / screens);
-    int pw = clampPixel(int64_t{width} * pixelWidth / logicalWidth);
-    int ph = clampPixel(int64_t{height} * pixelHeight / logicalHeight);
     if (!ws->createWindow(n, title, px, py, pw, ph, kColourTable[colour & 15])) return;
     window[n] = true;
+  } else {
+    // Opened again, perhaps from another screen or for other content.
+    ws->place(n, px, py, pw, ph);
   }
   ws->show(n, ShowMode::Normal);
   // The update paints at once, so the window has its context on return.
@@ -233,6 +236,17 @@ void Display::delay(int ms) {
   timerExpired = 0;
   ws->startTimer(ms);
   while (timerExpired == 0) pumpMessage(true);
+}
+
+bool Display::delayUntilPress(int ms) {
+  timerExpired = 0;
+  ws->startTimer(ms);
+  while (timerExpired == 0 && leftPress != 1) pumpMessage(true);
+  if (timerExpired == 0) {
+    ws->stopTimer();
+    return true;
+  }
+  return leftPress == 1;
 }
 
 void Display::flash(int ms) {

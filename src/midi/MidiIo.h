@@ -99,6 +99,9 @@ struct MidiIo {
   // longest monitor line at the present screen settings; the line box
   // follows it. At least the standard 200.
   int fitMonitorWindow();
+  // The monitor window's blank line and its close button.
+  void drawMonitorWindow();
+  Button monitorCloseButton;
 };
 
 constexpr int kMidiOpenFailed = -1;

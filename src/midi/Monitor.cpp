@@ -14,6 +14,9 @@ constexpr Rect kLineBox{0, 200, 10, 30};
 constexpr int kTextX = 0;
 constexpr int kTextY = 25;
 constexpr int kLineFont = 10;
+// The monitor closes by touch too, on a console with no keyboard or mouse.
+constexpr char kCloseLabel[] = "FERMER";
+constexpr int kCloseMargin = 4;
 
 const char* commandFormat(int value) {
   switch (value) {
@@ -76,12 +79,37 @@ int MidiIo::fitMonitorWindow() {
     }
   }
   d.currentWindow = window;
-  // A margin of a few units after the text, then the window's own units:
-  // openWindow does not divide widths by the screen count.
+  // A margin of a few units after the text, then the close button.
   constexpr int kMargin = 5;
   monitorLineRight = std::max(static_cast<int>(kLineBox.right), kTextX + widest + kMargin);
-  const int width = (monitorLineRight + d.screens - 1) / d.screens;
-  return std::max(width, static_cast<int>(kLineBox.right));
+  d.currentWindow = kMonitorWindow;
+  d.selectFont(kLineFont);
+  const int closeWidth = d.textWidth(kCloseLabel) + 2 * kCloseMargin;
+  d.currentWindow = window;
+  monitorCloseButton.area = Rect{monitorLineRight + kMargin, monitorLineRight + kMargin + closeWidth,
+                                 kLineBox.top, kLineBox.bottom};
+  return monitorCloseButton.area.right + kMargin;
+}
+
+void MidiIo::drawMonitorWindow() {
+  if (!gDisplay) return;
+  Display& d = *gDisplay;
+  const WindowId window = d.currentWindow;
+  d.currentWindow = kMonitorWindow;
+  d.selectFill(kBlue);
+  d.fillRect(Rect{kLineBox.left, monitorLineRight, kLineBox.top, kLineBox.bottom});
+  monitorCloseButton.setLabel(kCloseLabel);
+  monitorCloseButton.font = kLineFont;
+  monitorCloseButton.align = 0;
+  monitorCloseButton.style = kFlat;
+  monitorCloseButton.offColour = kRed;
+  monitorCloseButton.textColour = kWhite;
+  drawButtonBody(monitorCloseButton);
+  d.setTextColour(kWhite);
+  d.selectFont(kLineFont);
+  d.setTextAlign(0);
+  d.drawTextFitted(monitorCloseButton.area.left + kCloseMargin, kTextY, kCloseLabel, monitorCloseButton.area);
+  d.currentWindow = window;
 }
 
 void MidiIo::showMonitorLine() {

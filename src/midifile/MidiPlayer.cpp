@@ -7,6 +7,8 @@
 #include "gfx/FileChooser.h"
 #include "midi/MidiOut.h"
 #include "organ/Controls.h"
+#include "organ/Organ.h"
+#include "organ/ScreenRedraw.h"
 
 namespace {
 
@@ -17,7 +19,9 @@ constexpr char kEventLog[] = "midiout.evt";
 constexpr char kListing[] = "f_evts.wri";
 constexpr char kStopBanner[] = "Stop LECTUR MIDI ?";
 
-constexpr int kWindowX = 0, kWindowY = 200, kWindowWidth = 700, kWindowHeight = 400;
+// One screen wide (the roll wraps at its edge), and high enough for the
+// dots of the lowest notes, so the window stands on the screen's bottom.
+constexpr int kWindowX = 0, kWindowY = 80, kWindowWidth = 640, kWindowHeight = 400;
 constexpr int kVelocity = 100;
 
 // The roll: a staff of five lines from y 200, a dot per note 5 units a
@@ -151,6 +155,8 @@ int MidiPlayer::play() {
     }
     d.currentWindow = kPlayerWindow;
     d.selectFill(dotColour);
+    // The staff's white outline, whatever a slider drawn since selected.
+    d.selectPen(kWhite);
     d.ellipse(rollX, kRollStaffY - (e.note - kRollMiddleNote) * kDotStep, kDotRadius, kDotRadius);
 
     const int channel = channelOfTrack(e.track);
@@ -170,8 +176,16 @@ int MidiPlayer::play() {
       d.ws->passCompleted();
       // The wait runs to the entry's time measured from the start, so what
       // drawing and sending cost is taken off it.
-      const uint64_t now = d.ws->nowMs();
-      d.delay(due > now ? static_cast<int>(due - now) : 0);
+      // A touch ends the wait at once: a stop is obeyed in the middle of a
+      // long rest, and a new speed is shown, the entry keeping its time.
+      bool stopped = false;
+      for (uint64_t now = d.ws->nowMs(); now < due && !stopped; now = d.ws->nowMs()) {
+        if (d.delayUntilPress(static_cast<int>(due - now))) stopped = !speedCheck(due);
+      }
+      if (stopped) {
+        result = kPlayerStopped;
+        break;
+      }
     }
     if (!speedCheck(due)) {
       result = kPlayerStopped;
@@ -190,12 +204,21 @@ int MidiPlayer::play() {
 int MidiPlayer::playMidiFiles(Organ& console) {
   organ = &console;
   Display& d = *gDisplay;
+  // Called from the menu the player stands over the panel; from the
+  // recorder, over its deck, which the recorder draws again itself.
+  const bool overPanel = gOrgan && gOrgan->activeScreen != kScreenPlayer;
   for (;;) {
     // The chooser is drawn on the main window: the player's window, still up
     // after a piece, must not cover it.
     d.showWindow(kPlayerWindow, platform::ShowMode::Hidden);
     char path[kChooserPathSize] = {};
     if (chooseOpenFile(path, kMidiFilter) != kChooserChosen) return kPlayerCancelled;
+    // The chooser was drawn on the main window: the panel comes back under
+    // the player's window rather than the chooser's remains.
+    if (overPanel) {
+      d.clearMain();
+      fullPanelRedraw(*gOrgan);
+    }
     std::snprintf(title, sizeof title, "%s%s", kTitlePrefix, path);
     d.openWindow(kPlayerWindow, title, kWindowX, kWindowY, kWindowWidth, kWindowHeight, kBlack);
     d.ws->setTitle(kPlayerWindow, title);

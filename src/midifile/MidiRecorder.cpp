@@ -20,6 +20,8 @@ constexpr int kSourceFont = 0;
 constexpr int kStepMs = 10;
 constexpr int kStoreHeldMs = 50;
 constexpr int kBoxColour = kLightGrey;
+// Labels on the green and grey buttons: blue on green is not read at a glance.
+constexpr int kLabelColour = kBlack;
 
 // The tape deck's symbols: a box each, and what is drawn in it.
 constexpr Rect kRewindBox{0, 60, 50, 90};
@@ -54,7 +56,7 @@ void setUp(Button& b, const char* label, Rect area, int font, int offColour) {
   b.area = area;
   b.font = font;
   b.offColour = offColour;
-  b.textColour = kBlue;
+  b.textColour = kLabelColour;
   b.style = kRaised;
   b.align = 0;
 }
@@ -103,10 +105,11 @@ void MidiRecorder::drawCounter(bool always) {
   box(kCounterBox, kGreen);
   char text[64];
   std::snprintf(text, sizeof text, "%4ld Nboucles:%12ld", events, elapsed);
-  d.setTextColour(kBlue);
+  d.setTextColour(kLabelColour);
   d.selectFont(kButtonFont);
   d.setTextAlign(0);
-  d.drawText(kCounterBox.left, kCounterBox.top, text);
+  // Inside the box the fill erases: the next count replaces this one.
+  d.drawTextFitted(kCounterBox, text);
 }
 
 void MidiRecorder::drawScreen(Organ& o) {

@@ -118,7 +118,9 @@ void touchCombinationName(Organ& o, const Press& p) {
 void openNumberKeypad(Organ& o) {
   Display& d = *gDisplay;
   const Rect& size = o.numericKeypad.bounds;
-  d.openWindow(kKeypadWindow, "NUM COMB", 0, 50, size.right + kKeypadMarginX,
+  // On the screen of the number it types, below it.
+  d.openWindow(kKeypadWindow, "NUM COMB", d.screenLeft(o.combinationNumberButton.area.left), 50,
+               size.right + kKeypadMarginX,
                size.bottom + kKeypadMarginY, kGreen);
   d.showWindow(kMainWindow, ShowMode::Maximised);
   d.showWindow(kKeypadWindow, ShowMode::Normal);
@@ -163,7 +165,9 @@ void numberKeypadPress(Organ& o, const Press& p) {
 void openNameKeyboard(Organ& o) {
   Display& d = *gDisplay;
   const Rect& size = o.textKeyboard.bounds;
-  d.openWindow(kNameKeyboardWindow, "NOM COMBINAISON", 10, 50, size.right + kNameMarginX,
+  // On the screen of the name it types, below it.
+  d.openWindow(kNameKeyboardWindow, "NOM COMBINAISON", d.screenLeft(o.combinationNameButton.area.left) + 10, 50,
+               size.right + kNameMarginX,
                size.bottom + kNameMarginY, kGreen);
   d.showWindow(kMainWindow, ShowMode::Maximised);
   d.showWindow(kNameKeyboardWindow, ShowMode::Normal);
@@ -205,6 +209,10 @@ void nameKeyboardPress(Organ& o, const Press& p) {
     }
     drawLetterKey(key, false, capitals);
   } else if (std::strcmp(caption, "OK") == 0) {
+    // The name confirmed is the current combination's at once, as the
+    // organist reads it on the label; its stops change only with ENREG.
+    if (o.currentCombination >= 0 && o.currentCombination < kCombinationCount)
+      platform::copyBounded(o.combinationNames[o.currentCombination], o.combinationNameText);
     showEditedName(o);
     d.showWindow(kNameKeyboardWindow, ShowMode::Hidden);
     o.nameEntryActive = 0;

@@ -19,6 +19,9 @@ VirtualKeyHooks gVirtualKeyHooks;
 
 namespace {
 
+// A drawn keyboard's extent from its origin: 64 keys from a C, 30 units high.
+constexpr int kKeyboardWidth = 335;
+constexpr int kKeyboardHeight = 30;
 constexpr int kKeyDownColour = kRed;
 // Natural colour of each key of the octave from C: white and black keys.
 constexpr int kNaturalKeyColour[12] = {15, 0, 15, 0, 15, 15, 0, 15, 0, 15, 0, 15};
@@ -138,7 +141,16 @@ void drawScreen(Organ& o) {
   // A request posted by the MIDI thread between the load and this store is
   // lost; it costs at most one redraw.
   d.redrawRequest = 0;
-  switch (o.activeScreen.load(std::memory_order_relaxed)) {
+  const ActiveScreen screen = o.activeScreen.load(std::memory_order_relaxed);
+  // The main window was just cleared: the panel comes back under whatever
+  // window is active, or the screens stay black until the panel is asked for.
+  if ((request & kRedrawClearFirst) && screen != kScreenPanel && screen != kScreenRecorder &&
+      screen != kScreenPlayer) {
+    const WindowId window = d.currentWindow;
+    fullPanelRedraw(o);
+    d.currentWindow = window;
+  }
+  switch (screen) {
     case kScreenNameKeyboard:
       d.currentWindow = kNameKeyboardWindow;
       drawNameKeyboard(o);
@@ -182,7 +194,8 @@ void drawOutputRanks(Organ& o) {
     d.setTextColour(kYellow);
     d.selectFont(0);
     d.setTextAlign(0);
-    d.drawText(5, y, label);
+    // The name keeps left of the first cell.
+    d.drawTextFitted(5, y, label, Rect{2, 58, y - 13, y + 2});
     RankMask& m = o.m_som[r];
     const uint64_t mask = m.mask;
     if (!forced && mask == m.drawn) continue;
@@ -196,7 +209,7 @@ void drawOutputRanks(Organ& o) {
       d.fillRect(x, y - 10, x + 7, y);
       char number[4];
       std::snprintf(number, sizeof number, "%d", i + 1);
-      d.drawText(x, y, number);
+      d.drawTextFitted(x, y, number, Rect{x, x + 8, y - 12, y + 2});
     }
   }
 }
@@ -215,7 +228,13 @@ void drawVirtualKeyboardKeys(Organ& o) {
     d.selectFont(10);
     d.setTextColour(kBlack);
     d.setTextAlign(0);
-    d.drawText(5, y + 15, title);
+    // The title keeps left of the keys, the keys keep the whole band: the
+    // gaps between their outlines show the outline colour, not the window.
+    d.selectFill(kGreen);
+    d.fillRect(0, y, x - 1, y + kKeyboardHeight);
+    d.drawTextFitted(2, y + 15, title, Rect{0, x - 2, y, y + kKeyboardHeight});
+    d.selectFill(kDarkSlateGrey);
+    d.fillRect(x, y, x + kKeyboardWidth, y + kKeyboardHeight);
     for (int i = 0; i < kKeysPerKeyboard; ++i) {
       // Active-low: a clear bit is a key held down.
       if (gVirtualKeyHooks.drawKey) gVirtualKeyHooks.drawKey(x, y, i, (mask >> i) & 1 ? kNaturalKeyColour[i % 12] : kKeyDownColour);

@@ -227,7 +227,8 @@ void drawExtensionBoxes(const Organ& o, const Stop& s, uint8_t state) {
     d.selectFont(kPanelFont);
     d.setTextAlign(1);
     d.setTextColour(o.buttonTextColour);
-    d.drawText(box.left + (box.right - box.left) / 2, box.top + 10, label);
+    // Inside its small box, at a size it can be read at.
+    d.drawTextFitted(box.left + (box.right - box.left) / 2, box.top + 10, label, box);
   }
 }
 

@@ -244,8 +244,47 @@ SDL_Point desktopOrigin() {
 
 }  // namespace
 
+namespace {
+
+// Secondary windows are placed from the main window's top-left corner: the
+// console's screens start there, wherever the desktop put it.
+void fromMainWindow(SdlBackend* b, int n, int& x, int& y) {
+  if (n == 0 || !b->win[0].window) return;
+  int mx = 0, my = 0;
+  SDL_GetWindowPosition(b->win[0].window, &mx, &my);
+  x += mx;
+  y += my;
+}
+
+// A surface larger than the desktop is shown scaled down to fit it.
+void fitDesktop(int w, int h, int& ww, int& wh) {
+  SDL_Rect desk{0, 0, w, h};
+  SDL_GetDisplayUsableBounds(0, &desk);
+  ww = w;
+  wh = h;
+  if (desk.w > 0 && desk.h > 0 && (ww > desk.w || wh > desk.h)) {
+    double k = std::min(static_cast<double>(desk.w) / w, static_cast<double>(desk.h) / h);
+    ww = std::max(1, static_cast<int>(w * k));
+    wh = std::max(1, static_cast<int>(h * k));
+  }
+}
+
+}  // namespace
+
+void sdlPlace(SdlBackend* b, int n, int x, int y, int w, int h) {
+  SdlWindow& sw = b->win[n];
+  if (!sw.window) return;
+  fromMainWindow(b, n, x, y);
+  int ww = w, wh = h;
+  if (!b->settings.kiosk) fitDesktop(w, h, ww, wh);
+  SDL_SetWindowSize(sw.window, ww, wh);
+  SDL_SetWindowPosition(sw.window, x, y);
+  sdlSurfaceResized(b, n, w, h);
+}
+
 bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, int y, int w, int h) {
   SdlWindow& sw = b->win[n];
+  fromMainWindow(b, n, x, y);
   if (b->settings.kiosk) {
     // The main window is the console's screens themselves, pixel for pixel;
     // the keyboards, keypads and lists open above it.
@@ -261,15 +300,8 @@ bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, 
     sdlSurfaceResized(b, n, w, h);
     return true;
   }
-  // A surface larger than the desktop is shown scaled down to fit it.
-  SDL_Rect desk{0, 0, w, h};
-  SDL_GetDisplayUsableBounds(0, &desk);
   int ww = w, wh = h;
-  if (desk.w > 0 && desk.h > 0 && (ww > desk.w || wh > desk.h)) {
-    double k = std::min(static_cast<double>(desk.w) / w, static_cast<double>(desk.h) / h);
-    ww = std::max(1, static_cast<int>(w * k));
-    wh = std::max(1, static_cast<int>(h * k));
-  }
+  fitDesktop(w, h, ww, wh);
   sw.window = SDL_CreateWindow(titleUtf8.c_str(), x, y, ww, wh, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!sw.window) return false;
   if (b->displayFd < 0) b->displayFd = sdlDisplayFd(sw.window);
@@ -384,9 +416,35 @@ bool sdlInputWaiting(SdlBackend* b) {
 void sdlStartTimer(SdlBackend* b, int ms) { b->timerDeadline = static_cast<int64_t>(nowMs()) + std::max(ms, 0); }
 void sdlStopTimer(SdlBackend* b) { b->timerDeadline = -1; }
 
-void sdlMessageBox(SdlBackend* b, const std::string& textUtf8, const std::string& captionUtf8) {
+void sdlMessageBox(SdlBackend* b, const std::string& textUtf8, const std::string& captionUtf8, int screenW,
+                   int screenH) {
+  // The box is centred on its parent window. The main window spans every
+  // screen, so the box would stand on the seam between two of them: it gets
+  // an unseen parent of one screen's size where the main window starts.
+  SDL_Window* parent = b->win[0].window;
+  SDL_Window* screen = nullptr;
+  if (screenW > 0 && screenH > 0) {
+    int x = 0, y = 0;
+    if (parent) {
+      SDL_GetWindowPosition(parent, &x, &y);
+      // A main window shown scaled down to the desktop: its screens are too.
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(parent, &ww, &wh);
+      if (b->win[0].surfaceW > 0 && ww > 0 && ww < b->win[0].surfaceW) {
+        screenW = static_cast<int>(static_cast<int64_t>(screenW) * ww / b->win[0].surfaceW);
+        screenH = static_cast<int>(static_cast<int64_t>(screenH) * wh / std::max(b->win[0].surfaceH, 1));
+      }
+    } else {
+      const SDL_Point o = desktopOrigin();
+      x = o.x;
+      y = o.y;
+    }
+    screen = SDL_CreateWindow("", x, y, std::max(screenW, 1), std::max(screenH, 1),
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  }
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, captionUtf8.c_str(), textUtf8.c_str(),
-                           b->win[0].window);
+                           screen ? screen : parent);
+  if (screen) SDL_DestroyWindow(screen);
 }
 
 void sdlPresent(SdlBackend* b, WindowSystem& ws) {

@@ -11,6 +11,7 @@ SdlBackend* sdlStart(std::string* why, const ScreenSettings& settings);
 void sdlShutdown(SdlBackend* b);
 bool sdlCreateWindow(SdlBackend* b, int n, const std::string& titleUtf8, int x, int y, int w, int h);
 void sdlSurfaceResized(SdlBackend* b, int n, int w, int h);
+void sdlPlace(SdlBackend* b, int n, int x, int y, int w, int h);
 void sdlShow(SdlBackend* b, int n, ShowMode mode);
 void sdlSetTitle(SdlBackend* b, int n, const std::string& titleUtf8);
 bool sdlPoll(SdlBackend* b, Event& e, bool blocking);
@@ -23,7 +24,8 @@ bool sdlInputWaiting(SdlBackend* b);
 void sdlPassCompleted(SdlBackend* b);
 void sdlStartTimer(SdlBackend* b, int ms);
 void sdlStopTimer(SdlBackend* b);
-void sdlMessageBox(SdlBackend* b, const std::string& textUtf8, const std::string& captionUtf8);
+void sdlMessageBox(SdlBackend* b, const std::string& textUtf8, const std::string& captionUtf8, int screenW,
+                   int screenH);
 void sdlPresent(SdlBackend* b, WindowSystem& ws);
 
 }  // namespace platform

@@ -62,6 +62,7 @@ bool WindowSystem::createWindow(int n, std::string_view titleCp1252, int x, int 
   canvas[n].resize(w, h);
   canvas[n].fillRect(0, 0, canvas[n].width(), canvas[n].height(), background);
   title[n] = std::string(titleCp1252);
+  this->background[n] = background;
   if (kind == Kind::Sdl && !sdlCreateWindow(sdl, n, toUtf8(titleCp1252), x, y, canvas[n].width(),
                                             canvas[n].height()))
     return false;
@@ -74,6 +75,15 @@ void WindowSystem::setSurfaceSize(int n, int w, int h) {
   if (canvas[n].valid() && canvas[n].width() == w && canvas[n].height() == h) return;
   canvas[n].resize(w, h);
   if (kind == Kind::Sdl && exists[n]) sdlSurfaceResized(sdl, n, canvas[n].width(), canvas[n].height());
+}
+
+void WindowSystem::place(int n, int x, int y, int w, int h) {
+  if (n < 0 || n >= kMaxWindows || !exists[n]) return;
+  if (!canvas[n].valid() || canvas[n].width() != w || canvas[n].height() != h) {
+    canvas[n].resize(w, h);
+    canvas[n].fillRect(0, 0, canvas[n].width(), canvas[n].height(), background[n]);
+  }
+  if (kind == Kind::Sdl) sdlPlace(sdl, n, x, y, canvas[n].width(), canvas[n].height());
 }
 
 void WindowSystem::show(int n, ShowMode mode) {
@@ -229,10 +239,11 @@ uint64_t WindowSystem::nowUs() const {
   return steadyUs();
 }
 
-void WindowSystem::messageBox(std::string_view textCp1252, std::string_view captionCp1252) {
+void WindowSystem::messageBox(std::string_view textCp1252, std::string_view captionCp1252, int screenW,
+                              int screenH) {
   if (kind == Kind::Sdl) {
     present();
-    sdlMessageBox(sdl, toUtf8(textCp1252), toUtf8(captionCp1252));
+    sdlMessageBox(sdl, toUtf8(textCp1252), toUtf8(captionCp1252), screenW, screenH);
     return;
   }
   std::string line = "MESSAGEBOX " + toUtf8(captionCp1252) + " | " + toUtf8(textCp1252) + "\n";

@@ -90,6 +90,7 @@ struct WindowSystem {
   bool exists[kMaxWindows] = {};
   bool visible[kMaxWindows] = {};
   std::string title[kMaxWindows];
+  Rgb background[kMaxWindows] = {};
 
   WindowSystem() = default;
   ~WindowSystem();
@@ -105,6 +106,9 @@ struct WindowSystem {
   bool createWindow(int n, std::string_view titleCp1252, int x, int y, int w, int h, Rgb background);
   // Gives window n's surface a new pixel size (the screen settings changed).
   void setSurfaceSize(int n, int w, int h);
+  // Moves window n to (x, y) with a surface of w x h pixels, as createWindow
+  // places it; a surface of another size starts in the background colour.
+  void place(int n, int x, int y, int w, int h);
   void show(int n, ShowMode mode);
   void setTitle(int n, std::string_view titleCp1252);
 
@@ -129,8 +133,11 @@ struct WindowSystem {
   // The same clock in microseconds (the virtual clock's whole milliseconds).
   uint64_t nowUs() const;
 
-  // Modal box with one OK button; returns when it is confirmed.
-  void messageBox(std::string_view textCp1252, std::string_view captionCp1252);
+  // Modal box with one OK button; returns when it is confirmed. It stands
+  // in the middle of the first screenW x screenH pixels of the main window
+  // (one of the console's screens), or of the whole window when they are 0.
+  void messageBox(std::string_view textCp1252, std::string_view captionCp1252, int screenW = 0,
+                  int screenH = 0);
   // A line for the headless log (standard error); nothing in a real window.
   void log(std::string_view utf8Line);
 

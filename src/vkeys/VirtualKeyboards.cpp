@@ -49,6 +49,8 @@ constexpr int kBelowPedalboard = kWhiteKeyHeight + kNoteLabelGap + kNoteLabelHei
 
 constexpr int kWindowX = 0;
 constexpr int kWindowY = 200;
+// The keyboards' touch area and a margin on either side of it.
+constexpr int kWindowWidth = kKeyboardX + kTouchWidth + 6;
 
 constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 // Index of the white key of the octave at or right of each semitone.
@@ -190,13 +192,17 @@ void drawKey(int x0, int y0, int key, int colour) {
   d.polygon(outline);
   d.selectPen(kOutlinePen);
   d.polyline(outline);
-  // The key number stands on the keyboard's top edge, above the key.
+  // One number an octave, on its C, in the key's lower part below the black
+  // keys: numbers on every key would run into each other, and above the
+  // keys they would stand on the keyboard above.
+  if (s != 0) return;
   char number[8];
-  std::snprintf(number, sizeof number, "%2d", key + 1);
+  std::snprintf(number, sizeof number, "%d", key + 1);
   d.setTextColour(kBlack);
   d.selectFont(kKeyNumberFont);
   d.setTextAlign(0);
-  d.drawText(xy[0] + 1, y0, number);
+  d.drawTextFitted(Rect{xy[0] + 1, xy[0] + kSlotWidth - 1, y0 + kBlackKeyHeight, y0 + kWhiteKeyHeight - 1},
+                   number);
 }
 
 int setKeyBit(std::atomic<uint64_t>& mask, int key, int value) {
@@ -320,23 +326,17 @@ void typedVirtualKey(Organ& o, int ch) {
   }
 }
 
-void openVirtualKeyboardWindow(Organ& o, std::string_view title, int width, int height) {
+void openVirtualKeyboardWindow(Organ& o, std::string_view title, int, int) {
   Display& d = *gDisplay;
   const int n = std::clamp(o.keyboardCount, 0, kKeyboardSlots);
-  const int h = std::min(std::max(height, kKeyboardPitch * n + kPedalboardGap + kBelowPedalboard), d.logicalHeight);
-  // A window's top is divided by the screen count on its way to pixels:
-  // lift it so that its bottom stays on the screen.
-  const int y = std::clamp((d.logicalHeight - h) * d.screens, 0, kWindowY);
-  d.openWindow(kVirtualKeyboardWindow, title, kWindowX, y, width, h, kGreen);
+  // The window is its content, whoever opens it (V or the keyboard mode
+  // button): every keyboard with its touch area, the pedalboard and the
+  // touched note under it, and no more, so it is the same size every time.
+  const int h = std::min(kKeyboardPitch * n + kPedalboardGap + kBelowPedalboard, d.logicalHeight);
+  const int y = std::clamp(d.logicalHeight - h, 0, kWindowY);
+  d.openWindow(kVirtualKeyboardWindow, title, kWindowX, y, kWindowWidth, h, kGreen);
   if (!d.window[kVirtualKeyboardWindow]) return;
-  // A window first opened for a smaller organ keeps its place but grows to
-  // this organ's keyboards.
-  platform::Canvas& surface = d.ws->surface(kVirtualKeyboardWindow);
-  const int pw = width * d.pixelWidth / d.logicalWidth;
-  const int ph = h * d.pixelHeight / d.logicalHeight;
-  if (surface.width() < pw || surface.height() < ph)
-    d.ws->setSurfaceSize(kVirtualKeyboardWindow, std::max(surface.width(), pw),
-                         std::max(surface.height(), ph));
+  d.ws->setTitle(kVirtualKeyboardWindow, title);
   // What another organ drew here goes; every keyboard is drawn afresh at the
   // next redraw.
   const WindowId current = d.currentWindow;

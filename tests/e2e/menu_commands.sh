@@ -102,6 +102,7 @@ $devices
 wait 20
 $MENU
 $(item 8)
+touch 575 457
 $MENU
 $(item 7)
 wait 20
@@ -110,5 +111,5 @@ $(item 3)
 EOS
 run misc misc; rc=$?
 [ $rc -eq 33 ] || fail "end of script: exit code $rc instead of 33"
-grep -q "^SPAWN xdg-open help.rtf$" "$work/misc.err" || fail "the documentation was not asked for"
+grep -q "^DOCUMENTATION help.rtf$" "$work/misc.err" || fail "the documentation was not shown"
 echo "menu_commands: 3 scenarios passed"

@@ -209,10 +209,12 @@ TEST_F(MenuTest, MonitorDocumentationAndMidiFileCommands) {
   EXPECT_EQ(d.currentWindow, 0);
   EXPECT_EQ(o.menuOpen, 0);
 
+  // The documentation is the console's own pages (no help.rtf here: none),
+  // never a program started.
   platform::recordSpawnsOnly(true);
+  const size_t spawns = platform::recordedSpawns().size();
   EXPECT_EQ(command(8), -1);
-  ASSERT_FALSE(platform::recordedSpawns().empty());
-  EXPECT_EQ(platform::recordedSpawns().back(), (std::vector<std::string>{"xdg-open", "help.rtf"}));
+  EXPECT_EQ(platform::recordedSpawns().size(), spawns);
   EXPECT_EQ(o.menuOpen, 0);
 
   // The player's chooser cancelled at once: the panel comes back whole.

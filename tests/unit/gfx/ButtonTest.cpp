@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gfx/Button.h"
 #include "gfx/Display.h"
@@ -134,6 +135,81 @@ TEST(Button, ConfirmBoxHoldsItsWholeTextAndGoesWhole) {
   EXPECT_EQ(lit(352, 640), 0);
   eraseConfirmBox();
   EXPECT_EQ(lit(0, 640), 0);
+}
+
+
+// Every pixel that is not the background lies inside the rectangle.
+bool onlyInside(const platform::Canvas& c, const Display& d, const Rect& r, uint32_t background) {
+  const int l = d.toPixelX(r.left), rt = d.toPixelX(r.right), t = d.toPixelY(r.top), b = d.toPixelY(r.bottom);
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x)
+      if ((x < l || x > rt || y < t || y > b) && c.pixel(x, y) != background) return false;
+  return true;
+}
+
+int pixelsOf(const platform::Canvas& c, uint32_t colour) {
+  int n = 0;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) n += c.pixel(x, y) == colour;
+  return n;
+}
+
+// Labels that are too long, too tall or both stay inside their button on one
+// screen and on two, and still show something; one that fits is unchanged.
+TEST(Button, LabelsStayInsideTheirButton) {
+  struct Case {
+    int screens, font;
+    Rect area;
+    const char* label;
+  } cases[] = {
+      {2, 11, {460, 560, 0, 20}, "Clavier Virtuel"},
+      {2, 11, {460, 560, 20, 40}, "Mode_noteon inverse"},
+      {1, 10, {182, 350, 0, 40}, "ABCDEFGHIJKLMNOPQR"},
+      {2, 10, {200, 300, 150, 170}, "FIN ENREGISTREMENT"},
+      {2, 0, {550, 640, 0, 20}, "clavier virtuel"},
+      {1, 3, {10, 60, 10, 25}, "un texte bien trop long pour sa case"},
+  };
+  for (const Case& c : cases) {
+    HeadlessDisplay h(c.screens, 1280 * c.screens, 740);
+    Display& d = *h.display;
+    Button b;
+    b.area = c.area;
+    b.font = c.font;
+    b.align = 0;
+    b.style = kFlat;
+    b.offColour = kBlack;  // the body is background: only the text shows
+    b.setLabel(c.label);
+    drawButton(b);
+    EXPECT_TRUE(onlyInside(h.main(), d, c.area, 0)) << c.label;
+    EXPECT_GT(pixelsOf(h.main(), rgb(kWhite)), 5) << c.label;
+  }
+  // A label that fits is drawn where it always was: left plus 10, on the
+  // baseline of its font.
+  const Rect area{100, 300, 100, 140};
+  std::vector<uint32_t> fitted;
+  {
+    HeadlessDisplay h(1, 640, 480);
+    Button b;
+    b.area = area;
+    b.align = 0;
+    b.font = 10;
+    b.style = kFlat;
+    b.setLabel("OK");
+    drawButton(b);
+    for (int y = 95; y < 145; ++y)
+      for (int x = 95; x < 305; ++x) fitted.push_back(h.main().pixel(x, y));
+  }
+  HeadlessDisplay h(1, 640, 480);
+  Display& d = *h.display;
+  d.selectFill(kBlue);
+  d.fillRect(area);
+  d.setTextColour(kWhite);
+  d.selectFont(10);
+  d.setTextAlign(0);
+  d.drawText(110, 140 - 20 + kLabelBaseline[10] / 2, "OK");
+  size_t i = 0;
+  for (int y = 95; y < 145; ++y)
+    for (int x = 95; x < 305; ++x) ASSERT_EQ(fitted[i++], h.main().pixel(x, y)) << x << "," << y;
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(WindowsFixture, PressesAreRecordedOnlyInTheirWindows) {
   struct Case {
     int window;
     bool records;
-  } cases[] = {{0, true}, {1, true}, {2, true}, {3, true}, {7, true}, {8, true}, {4, false}, {5, false}};
+  } cases[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, true}, {7, true}, {8, true}, {5, false}};
   for (const auto& c : cases) {
     d.leftPress = 0;
     d.pointerX = d.pointerY = -1;
@@ -88,7 +88,7 @@ TEST_F(WindowsFixture, WheelMovesAndCloses) {
 
   d.openWindow(kDeviceListWindow, "MIDI DEVICES IN OUT", 5, 200, 400, 150, kGreen);
   EXPECT_NE(d.dc[8], nullptr);  // the first paint ran inside openWindow
-  EXPECT_EQ(h.ws.canvas[8].width(), 1600);
+  EXPECT_EQ(h.ws.canvas[8].width(), 800);  // as its content is drawn: 400 units on one of two screens
   EXPECT_EQ(h.ws.canvas[8].height(), 231);
   organ.panelActive = 0;
   organ.activeScreen = kScreenNameKeyboard;
@@ -120,19 +120,29 @@ TEST_F(WindowsFixture, DelayDispatchesWhatArrivesMeanwhile) {
   EXPECT_EQ(h.ws.nowMs() - start, 250u);
   EXPECT_EQ(d.leftPress, 1);
   EXPECT_EQ(d.timerExpired, 1);
-  // A script that gives a touch while a prompt waits for it.
-  s.waitRemaining = 0;
-  int fed = 0;
-  s.feed = [&] {
-    if (fed++ > 0) return false;
-    s.ready.push_back(Event{EventType::LeftDown, 0, 10, 10, 0});
-    s.afterPass.push_back(Event{EventType::LeftUp, 0, 10, 10, 0});
-    return true;
-  };
-  d.leftDown = 0;
-  d.waitForLeftDown();
-  EXPECT_EQ(d.leftDown, 1);
+  // A touch given while a banner waits for it, released after a pass or at
+  // once (a tap shorter than the wait's step): the wait takes it whole,
+  // release included, and leaves no press for the screen behind it.
+  for (bool quick : {false, true}) {
+    s.waitRemaining = 0;
+    int fed = 0;
+    s.feed = [&] {
+      if (fed++ == 0) {
+        s.ready.push_back(Event{EventType::LeftDown, 0, 10, 10, 0});
+        (quick ? s.ready : s.afterPass).push_back(Event{EventType::LeftUp, 0, 10, 10, 0});
+      } else {
+        s.waitRemaining = 1000;
+      }
+      return true;
+    };
+    d.leftDown = 0;
+    d.leftPress = 1;  // an older press: not an answer
+    d.waitForLeftDown();
+    EXPECT_EQ(d.leftDown, 0) << quick;
+    EXPECT_EQ(d.leftPress, 0) << quick;
+  }
   s.feed = nullptr;
+  s.waitRemaining = 0;
 }
 
 // Presses that arrive during a flash wait, in order, while the flashing

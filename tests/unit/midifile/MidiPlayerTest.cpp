@@ -99,11 +99,10 @@ TEST_F(MidiPlayerRun, AStopMidFileReleasesEverySoundingNote) {
   actions.push_back(Action{100, 0, 0});
   actions.push_back(Action{0, 300, 300});  // the banner's touch
   EXPECT_EQ(play(smfFile(0, {t0})), kPlayerStopped);
-  // The touch during the wait after the second chord is seen when that wait
-  // ends: the notes still sounding are released then, before anything else
-  // is sent.
+  // The touch during the wait after the second chord ends that wait: the
+  // notes still sounding are released at once, before anything else is sent.
   EXPECT_EQ(gSent, (std::vector<std::string>{"0 on0 36 100", "0 on0 40 100", "1000 off0 40 100", "1000 on0 43 100",
-                                             "2000 off0 36 100", "2000 off0 43 100"}));
+                                             "1500 off0 36 100", "1500 off0 43 100"}));
   EXPECT_EQ(player.sounding.count, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "EventLog.h"
 #include "gfx/Display.h"
@@ -153,6 +154,29 @@ TEST_F(MidiRecorderScreen, RecordingsListedReplayedAndDeletedAfterAsking) {
   EXPECT_TRUE(listRecordings("enregistrements").empty());
   EXPECT_TRUE(recorder.recordings.recordings.empty());
   gReplayHooks = ReplayHooks{};
+}
+
+// The counter line is drawn inside its box, so each count erases the one
+// before it: a long count then a short one leave what the short one alone
+// leaves, and nothing above the box.
+TEST_F(MidiRecorderScreen, CounterReplacesWhatItShowed) {
+  recorder.drawScreen(*organ);
+  recorder.recording.running = true;
+  auto counter = [&] {
+    std::vector<uint32_t> px;
+    for (int y = 80; y <= 140; ++y)
+      for (int x = 395; x < 640; ++x) px.push_back(h.main().pixel(x, y));
+    return px;
+  };
+  recorder.recording.lastMs = 7;
+  recorder.drawCounter(true);
+  const std::vector<uint32_t> alone = counter();
+  recorder.recording.lastMs = 888888888;
+  recorder.drawCounter(false);
+  recorder.recording.lastMs = 7;
+  recorder.drawCounter(false);
+  EXPECT_EQ(counter(), alone);
+  for (int x = 395; x < 640; ++x) EXPECT_EQ(h.main().pixel(x, 95), 0u) << x;
 }
 
 }  // namespace

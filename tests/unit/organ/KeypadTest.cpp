@@ -106,7 +106,6 @@ TEST_F(ConsoleTest, NameKeyboardEditsTheName) {
   EXPECT_EQ(o().nameEntryActive, 0);
   EXPECT_EQ(o().panelActive, 1);
   EXPECT_EQ(hd.display->redrawRequest, 3);
-  EXPECT_STREQ(o().combinationNames[0], "");
-  storeCombination(o(), 0);
+  // OK gives the name to the current combination at once, without ENREG.
   EXPECT_STREQ(o().combinationNames[0], "tutti");
 }

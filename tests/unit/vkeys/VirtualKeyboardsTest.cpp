@@ -283,11 +283,21 @@ TEST_F(VirtualKeyboardsTest, KeysAreDrawnWithTheirOutlines) {
   EXPECT_EQ(pixel(67, 120), red);
   drawKey(60, 111, 0, kRed);
   EXPECT_EQ(pixel(62, 135), red);
-  // The key numbers stand above the keys: some black ink there.
-  bool ink = false;
-  for (int x = 60; x < 90; ++x)
-    for (int y = 96; y < 111; ++y) ink = ink || pixel(x, y) == black;
-  EXPECT_TRUE(ink);
+  // One key number an octave, in the C's lower part: black ink there, and
+  // none above the keys, where the keyboard above stands.
+  auto inkIn = [&](int x0, int x1, int y0, int y1) {
+    bool ink = false;
+    for (int x = x0; x < x1; ++x)
+      for (int y = y0; y < y1; ++y) {
+        const uint32_t p = pixel(x, y);
+        // Text is smoothed: any dark pixel that is no key's or outline's.
+        ink = ink || (p != red && p != white && p != green && p != rgb(kDarkSlateGrey) &&
+                      ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) < 300);
+      }
+    return ink;
+  };
+  EXPECT_TRUE(inkIn(60, 70, 130, 141));
+  EXPECT_FALSE(inkIn(60, 90, 96, 111));
   // Keys outside the keyboard draw nothing.
   const uint32_t before = pixel(40, 120);
   drawKey(60, 111, -1, kRed);
