@@ -65,13 +65,8 @@ if [ "$(id -u)" -eq 0 ] && [ $cap_nice -eq 1 ]; then
   if ! ldd "$bin" | grep -qE 'lib(a|t)san'; then
     [ "${locked:-0}" -gt 0 ] || fail "memory not locked (VmLck $locked)"
   fi
-<<<<<<< HEAD
   finish "avec le droit" "$work/granted"
-  grep -aq -e "$note" -e 'temps r..el refus' "$work/granted/registre.dat" "$work/granted.err" && fail "refus noté alors que tout est accordé"
-=======
-  finish "with the right" "$work/granted"
-  grep -aq "$note" "$work/granted/registre.dat" && fail "refusal noted although everything is granted"
->>>>>>> english
+  grep -aq -e "$note" -e 'temps r..el refus' "$work/granted/registre.dat" "$work/granted.err" && fail "refusal noted although everything is granted"
 else
   echo "no CAP_SYS_NICE: 'with the right' case skipped"
 fi
@@ -90,25 +85,18 @@ seen=$(policies $pid)
 grep -q '^1 ' <<<"$seen" && fail "real time granted without the right: $seen"
 finish "without the right" "$work/refused"
 [ "$(grep -ac "$note" "$work/refused/registre.dat")" -eq 1 ] ||
-<<<<<<< HEAD
-  fail "refus non noté une fois dans registre.dat : $(cat "$work/refused/registre.dat")"
-grep -aq 'groupe orgue' "$work/refused/registre.dat" || fail "la note ne dit pas quel groupe donne le droit"
-[ "$(grep -ac 'Options.wri' "$work/refused/registre.dat")" -eq 1 ] || fail "la ligne du chargement manque"
-grep -q 'MESSAGEBOX.*temps' "$work/refused.err" && fail "boîte pour le temps réel : $(cat "$work/refused.err")"
-# Standard error is UTF-8: the é there is two bytes.
-said='temps r..el refus'
-[ "$(grep -c "^orgue : $said" "$work/refused.err")" -eq 1 ] ||
-  fail "refus non écrit une fois sur la sortie d'erreur : $(cat "$work/refused.err")"
-for what in 'limite rtprio 0, il en faut 40' 'limite memlock [0-9]* Ko, il en faut' 'pas de capacité CAP_SYS_NICE' 'groupe orgue'; do
-  grep "^orgue : $said" "$work/refused.err" | grep -q "$what" ||
-    fail "le refus ne dit pas « $what » : $(grep "$said" "$work/refused.err")"
-done
-=======
   fail "refusal not noted once in registre.dat: $(cat "$work/refused/registre.dat")"
 grep -aq 'groupe orgue' "$work/refused/registre.dat" || fail "the note does not say which group gives the right"
 [ "$(grep -ac 'Options.wri' "$work/refused/registre.dat")" -eq 1 ] || fail "the load line is missing"
-grep -q 'MESSAGEBOX.*temps' "$work/refused.err" && fail "box for real time: $(cat "$work/refused.err")"
->>>>>>> english
+grep -q 'MESSAGEBOX.*temps' "$work/refused.err" && fail "a box for real time: $(cat "$work/refused.err")"
+# Standard error is UTF-8: the é there is two bytes.
+said='temps r..el refus'
+[ "$(grep -c "^orgue : $said" "$work/refused.err")" -eq 1 ] ||
+  fail "refusal not written once on standard error: $(cat "$work/refused.err")"
+for what in 'limite rtprio 0, il en faut 40' 'limite memlock [0-9]* Ko, il en faut' 'pas de capacité CAP_SYS_NICE' 'groupe orgue'; do
+  grep "^orgue : $said" "$work/refused.err" | grep -q "$what" ||
+    fail "the refusal does not say '$what': $(grep "$said" "$work/refused.err")"
+done
 
 # The virtual clock: nothing asked, nothing noted.
 start "$work/virtual" "${as_user[@]}" "$bin"
