@@ -69,13 +69,9 @@ head -c 70 "$work/orgue.mid" | "$dump" - > "$work/out4"; rc=$?
 [ $rc -eq 64 ] || fail "no argument: exit code $rc instead of 64"
 [ ! -s "$work/o" ] && grep -q '^Usage : midi-dump' "$work/e" || fail "usage message: $(cat "$work/e")"
 "$dump" --bavard "$work/orgue.mid" > /dev/null 2>&1; rc=$?
-<<<<<<< HEAD
 [ $rc -eq 64 ] || fail "unknown option: exit code $rc instead of 64"
 "$dump" --help > "$work/o" 2> "$work/e"; rc=$?
 [ $rc -eq 0 ] && [ ! -s "$work/e" ] && grep -q -- '--packets' "$work/o" || fail "--help: exit code $rc, $(cat "$work/e")"
-=======
-[ $rc -eq 64 ] || fail "unknown option: exit code $rc instead of 64"
->>>>>>> english
 "$dump" "$work/absent.mid" > /dev/null 2>&1; rc=$?
 [ $rc -eq 66 ] || fail "missing file: exit code $rc instead of 66"
 echo "midi-dump: OK"
