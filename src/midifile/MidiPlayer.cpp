@@ -206,7 +206,7 @@ int MidiPlayer::playMidiFiles(Organ& console) {
   Display& d = *gDisplay;
   // Called from the menu the player stands over the panel; from the
   // recorder, over its deck, which the recorder draws again itself.
-  const bool overPanel = gOrgan && gOrgan->activeScreen != kScreenPlayer;
+  const bool overPanel = organ->activeScreen != kScreenPlayer;
   for (;;) {
     // The chooser is drawn on the main window: the player's window, still up
     // after a piece, must not cover it.
@@ -217,7 +217,7 @@ int MidiPlayer::playMidiFiles(Organ& console) {
     // the player's window rather than the chooser's remains.
     if (overPanel) {
       d.clearMain();
-      fullPanelRedraw(*gOrgan);
+      fullPanelRedraw(*organ);
     }
     std::snprintf(title, sizeof title, "%s%s", kTitlePrefix, path);
     d.openWindow(kPlayerWindow, title, kWindowX, kWindowY, kWindowWidth, kWindowHeight, kBlack);
