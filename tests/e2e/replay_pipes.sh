@@ -13,7 +13,7 @@ set -u
 bin=$1; src=$2
 work=${KEEP:-$(mktemp -d)}; [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"
-fail() { echo "ÉCHEC : $*"; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 [ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent"; exit 77; }
 dump=$(dirname "$bin")/midi-dump
 [ -x "$dump" ] || { echo "midi-dump absent à côté de $bin"; exit 77; }
@@ -32,16 +32,31 @@ run() {  # run NAME: script NAME.txt, logs NAME.midi and NAME.port
 # The MIDI log from the marker on (the CP counter's step, sent just before
 # the recording or the replay starts), times counted from it.
 fromMarker() { awk '/ BD 0E 01$/ && !on {t0 = $1; on = 1} on {$1 = $1 - t0; print}' "$1"; }
-# The relay cards' successive states: every pass writes every rank, so the
-# port log is cut into passes (the period of the idle start) and each state
-# is kept once, in order.
+# One line per card byte written, ADDRESS:CONTROLBASE DATA, from the
+# fourteen-write bus cycles of the port log; key-contact reads (seven
+# accesses starting on the data lines) are skipped.
+card_writes() {  # card_writes LOG
+  awk '
+    skip > 0 { skip--; next }
+    pos == 0 && $2 == "D" { skip = 6; next }
+    {
+      if (pos == 0) base = ($3 == "0B" || $3 == "09" || $3 == "0F") ? 8 : 0
+      if (pos == 2) addr = $3
+      if (pos == 8) data = $3
+      if (++pos == 14) { print addr ":" base " " data; pos = 0 }
+    }' "$1"
+}
+# The relay cards' successive states, each kept once, in order. The bus
+# writes changed ranks first and refreshes the others now and then, so the
+# state is rebuilt byte by byte; it counts from the first full sweep (the
+# first byte written again), when every card byte is known.
 relayStates() {
-  awk '$2 == "D" {d[n++] = $3}
-       END {
-         for (p = 1; p < 20000; p++) { ok = 1; for (i = 0; i < 4 * p; i++) if (d[i] != d[i + p]) { ok = 0; break }; if (ok) break }
-         prev = ""
-         for (s = 0; s + p <= n; s += p) { f = ""; for (i = s; i < s + p; i++) f = f d[i]; if (f != prev) print f; prev = f }
-       }' "$1"
+  card_writes "$1" | awk '
+    { if (!($1 in v)) o[++n] = $1; else full = 1
+      v[$1] = $2
+      if (!full) next
+      s = ""; for (i = 1; i <= n; i++) s = s o[i] "=" v[o[i]] " "
+      if (s != prev) print s; prev = s }'
 }
 
 # ---- The live performance, recorded ----
@@ -146,9 +161,10 @@ EOS
 run along
 grep -q ' B9 10 02$' "$work/along.midi" || fail "le jeu touché pendant la relecture n'est pas annoncé"
 # With the replay's C5 and the organist's C6, then the organist's alone once
-# the replay stopped, then silence.
+# the replay stopped (ranks change one by one, so that state comes among
+# others), then silence.
 relayStates "$work/along.port" > "$work/along.states"
-[ "$(tail -2 "$work/along.states" | head -1)" = "$alone" ] || fail "l'arrêt n'a pas relâché les touches de la relecture"
+grep -qxF "$alone" "$work/along.states" || fail "stopping the replay did not release its keys"
 [ "$(tail -1 "$work/along.states")" = "$(head -1 "$work/along.states")" ] || fail "pas de silence à la fin"
 
 # ---- What the organ lacks, and a broken file ----
