@@ -18,6 +18,9 @@ endif()
 install(DIRECTORY demo/ DESTINATION ${ORGUE_SHARE}/demo
   FILES_MATCHING PATTERN "*.wri" PATTERN "*.rtf" PATTERN "*.bmp" PATTERN "*.mid")
 
+# The remote's page (HTML, CSS, JavaScript), served by the console itself.
+install(DIRECTORY web/remote/ DESTINATION ${ORGUE_SHARE}/remote)
+
 # Both start-ups are installed switched off; each user turns one on (README).
 install(FILES packaging/orgue-autostart.desktop DESTINATION ${ORGUE_SHARE})
 install(FILES packaging/orgue.service DESTINATION lib/systemd/user)

@@ -6,6 +6,8 @@ what=${1:-build}
 pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev librtmidi-dev
       libjack-jackd2-dev fonts-liberation2 fontconfig xdg-utils libgtest-dev libgmock-dev
       libbenchmark-dev)
+# The remote's embedded HTTP server.
+pkgs+=(libcpp-httplib-dev)
 # Yardsticks of the MIDI file reader's benchmark (bench/midifile_read.cpp, bench/mido_read.py).
 pkgs+=(libsmf-dev python3-mido)
 # dpkg-shlibdeps gives the package its exact library dependencies.
@@ -14,6 +16,8 @@ if [ "$what" = test ] || [ "$what" = package ]; then
 fi
 if [ "$what" = test ]; then
   pkgs+=(xvfb xdotool jackd2 x11-apps x11-utils python3 groff-base clang libclang-rt-14-dev)
+  # The remote's page, driven in a real browser.
+  pkgs+=(chromium chromium-driver python3-selenium)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

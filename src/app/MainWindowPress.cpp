@@ -5,6 +5,7 @@
 // on its own button, so the order decides only what happens first.
 #include "app/Console.h"
 #include "app/Menu.h"
+#include "app/RemoteConsole.h"
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
 #include "organ/Combinations.h"
@@ -50,6 +51,7 @@ int mainWindowPress(Organ& o) {
     touchPulseSliders(o);
     touchNoteOnMode(o);
     touchTacet(o);
+    touchRemoteLine(o);
   }
   // These belong to the main window whatever it shows, and draw there even
   // when an entry window took the drawing target.

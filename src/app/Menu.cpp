@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Console.h"
+#include "app/RemoteConsole.h"
 #include "gfx/Display.h"
 #include "gfx/FileChooser.h"
 #include "gfx/MessageBox.h"
@@ -37,6 +38,7 @@ enum MenuItem : int {
   kInputMonitor = 7,
   kDocumentation = 8,
   kExit = 9,
+  kRemote = 10,
 };
 
 // Handler results, as the main loop reads them.
@@ -225,6 +227,9 @@ int menuHandler(Organ& o) {
         saveCombinationFile(o);
         showFarewellScreen(o);
         result = kEndProgram;
+        break;
+      case kRemote:
+        showRemoteLine(o);
         break;
       default:
         break;
