@@ -219,7 +219,10 @@ HttpReply events(RemoteHub& hub) {
   auto follow = std::make_shared<Follow>();
   follow->hub = &hub;
   HttpReply r;
-  r.contentType = "text/event-stream; charset=utf-8";
+  // Exactly this type: the HTTP library compresses any other text, and a
+  // compressed stream would sit in the compressor instead of going out.
+  // Events are UTF-8 by definition.
+  r.contentType = "text/event-stream";
   r.stream = [follow](std::string& out) {
     RemoteHub& h = *follow->hub;
     if (h.stopping.load(std::memory_order_acquire)) return false;

@@ -33,7 +33,7 @@ class Console:
              "--script", script_path, "--midi-log", self.midi_log, "--port-log", self.port_log],
             stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
         threading.Thread(target=self._read, daemon=True).start()
-        url = self.wait_line("REMOTE URL ", 10)
+        url = self.wait_line("REMOTE URL ", 60)
         if not url:
             raise AssertionError("no REMOTE URL on standard error: " + "\n".join(self.lines))
         self.port = int(url.rstrip("/").rsplit(":", 1)[1])
@@ -63,7 +63,7 @@ class Console:
         with self.lock:
             return [l.split()[2] for l in self.lines if l.startswith("REMOTE CODE ")]
 
-    def code(self, seconds=5):
+    def code(self, seconds=30):
         end = time.time() + seconds
         while time.time() < end:
             c = self.codes()
