@@ -17,6 +17,7 @@
 #include "organ/StopPanel.h"
 #include "platform/Midi.h"
 #include "support/TestSupport.h"
+#include "app/Console.h"
 
 namespace {
 

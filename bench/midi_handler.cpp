@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 
 #include "AllocationCounter.h"
+#include "app/Console.h"
 
 namespace {
 

@@ -29,6 +29,8 @@
 #include "platform/Text.h"
 #include "vkeys/VirtualKeyboards.h"
 
+Organ* gOrgan = nullptr;
+
 namespace {
 
 constexpr int kStartPathSize = 256;
@@ -108,10 +110,10 @@ int pointerDispatch(Organ& o) {
       break;
     }
     case kKeypadWindow:
-      if (o.numberEntryActive == 1) numberKeypadPress(o);
+      if (o.numberEntryActive == 1) numberKeypadPress(o, d.press());
       break;
     case kNameKeyboardWindow:
-      if (o.nameEntryActive == 1) nameKeyboardPress(o);
+      if (o.nameEntryActive == 1) nameKeyboardPress(o, d.press());
       break;
     case kVirtualKeyboardWindow:
       if (o.virtualKeyboardMode == 1) {

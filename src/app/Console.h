@@ -6,6 +6,10 @@
 
 struct Organ;
 
+// The Organ of the running cycle (main thread): the wiring's one way to it,
+// for the hooks and the exit save. Below app/ the Organ is always passed.
+extern Organ* gOrgan;
+
 constexpr int kCycleEnd = 0;
 constexpr int kCycleRestart = 2;
 constexpr int kPassContinue = -1;

@@ -22,6 +22,7 @@ constexpr int kMenuNotHandled = -1;
 
 int mainWindowPress(Organ& o) {
   Display& d = *gDisplay;
+  const Press p = d.press();
   const int menu = menuHandler(o);
   if (menu == kCycleEnd || menu == kCycleRestart) return menu;
   if (menu == kMenuNotHandled && o.menuOpen == 1) {
@@ -31,34 +32,34 @@ int mainWindowPress(Organ& o) {
   touchKeyboardModeButton(o);
   if (o.panelActive == 1) {
     d.currentWindow = kMainWindow;
-    touchExpression(o);
-    touchStops(o);
-    touchPistons(o);
-    touchEnreg(o);
-    touchEnvoi(o);
-    touchCombinationName(o);
-    touchCombinationNumber(o);
-    touchCopy(o);
-    touchPaste(o);
-    touchRenvoi(o);
-    touchBlockCancels(o);
-    touchTBoxes(o);
-    touchSensitif(o);
-    touchIncr(o);
-    touchDecr(o);
-    touchTransposeUp(o);
-    touchTransposeDown(o);
-    touchPulseSliders(o);
-    touchNoteOnMode(o);
-    touchTacet(o);
-    touchRemoteLine(o);
+    touchExpression(o, p);
+    touchStops(o, p);
+    touchPistons(o, p);
+    touchEnreg(o, p);
+    touchEnvoi(o, p);
+    touchCombinationName(o, p);
+    touchCombinationNumber(o, p);
+    touchCopy(o, p);
+    touchPaste(o, p);
+    touchRenvoi(o, p);
+    touchBlockCancels(o, p);
+    touchTBoxes(o, p);
+    touchSensitif(o, p);
+    touchIncr(o, p);
+    touchDecr(o, p);
+    touchTransposeUp(o, p);
+    touchTransposeDown(o, p);
+    touchPulseSliders(o, p);
+    touchNoteOnMode(o, p);
+    touchTacet(o, p);
+    touchRemoteLine(o, p);
   }
   // These belong to the main window whatever it shows, and draw there even
   // when an entry window took the drawing target.
   d.currentWindow = kMainWindow;
-  touchVolumeSlider(o);
-  touchProgramUp(o);
-  touchProgramDown(o);
+  touchVolumeSlider(o, p);
+  touchProgramUp(o, p);
+  touchProgramDown(o, p);
   showDeviceLists(o);
   return kPassContinue;
 }

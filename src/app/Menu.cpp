@@ -139,7 +139,7 @@ int readMidiFile(Organ& o) {
   Display& d = *gDisplay;
   MidiPlayer& player = midiPlayer();
   d.delay(kPlayerStartMs);
-  player.playMidiFiles();
+  player.playMidiFiles(o);
   d.clearMain();
   d.panelRedraw = kRedrawScreen;
   o.menuOpen = 0;

@@ -121,12 +121,12 @@ void drawRemoteLine(Organ& o, bool whole) {
   gLine.dirty = false;
 }
 
-void touchRemoteLine(Organ& o) {
+void touchRemoteLine(Organ& o, const Press& p) {
   if (!remoteRunning() || !gLine.shown || o.activeScreen.load(std::memory_order_relaxed) != kScreenPanel) return;
-  if (hitTest(gLine.hide.area)) {
+  if (hitTest(p, gLine.hide.area)) {
     gLine.shown = false;
     wholePanelAgain();
-  } else if (hitTest(gLine.revoke.area)) {
+  } else if (hitTest(p, gLine.revoke.area)) {
     // Every paired phone loses its token; the new code is shown.
     remoteAccess().revokeAll();
     gLine.dirty = true;

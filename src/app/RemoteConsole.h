@@ -6,6 +6,7 @@
 #include <string>
 
 struct Organ;
+struct Press;
 
 // Starts the server on "ADDRESS:PORT" with the page installed with the
 // program and the token file in the organ folder (the current folder).
@@ -18,7 +19,7 @@ void remoteConsoleStep(Organ& organ);
 // whole: the panel was redrawn whole in this refresh.
 void drawRemoteLine(Organ& organ, bool whole);
 // A press on the panel: "Masquer" and "Révoquer" on the pairing line.
-void touchRemoteLine(Organ& organ);
+void touchRemoteLine(Organ& organ, const Press& press);
 // The menu's "Télécommande": the pairing line shown again.
 void showRemoteLine(Organ& organ);
 // Whether the menu offers "Télécommande".

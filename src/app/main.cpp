@@ -139,7 +139,6 @@ int main(int argc, char** argv) {
     }
   }
   static Display display(&windows);
-  display.instance = &display;
   gDisplay = &display;
   installConsoleHooks();
   gScreenRedraw = redrawConsoleScreens;

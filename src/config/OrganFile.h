@@ -8,6 +8,7 @@
 #pragma once
 #include <string>
 
+#include "midi/MidiProtocol.h"
 #include "platform/ExitCodes.h"
 
 struct Organ;
@@ -20,7 +21,6 @@ constexpr int kMaxPistons = 255;
 constexpr int kMaxRanks = 999;          // JEUX is read with three digits
 constexpr int kMaxMovesPerStop = 1024;
 constexpr int kMaxMixtures = 1024;
-constexpr int kKeysPerKeyboard = 64;
 constexpr int kNameLength = 31;         // rank, block and stop names
 
 // Loads the file into a reader of its own and reads all of it. Ends the

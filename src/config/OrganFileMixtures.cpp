@@ -65,6 +65,7 @@ void createPulseGenerator(Organ& o) {
   Slider& ratio = o.pulse->ratioSlider;
   ratio.area = kRatioSliderArea;
   std::snprintf(ratio.title, sizeof ratio.title, "RATIO %%");
-  // The period and threshold survive reloads; only the period restarts now.
-  gPulseTiming.start = gDisplay && gDisplay->ws ? static_cast<int32_t>(gDisplay->ws->nowMs() / 10) : 0;
+  // The period and threshold survive reloads; the current period restarts
+  // at the new generator's first step.
+  o.pulse->restartPeriod = 1;
 }

@@ -54,6 +54,18 @@ enum KeyCode : int {
   kKeyV = 'V',             // the console: the virtual keyboards window on or off
 };
 
+// A press as the handlers get it: the window it fell in and where, in
+// logical units. Handlers test it against their areas; nothing else of the
+// pointer's state is theirs to read.
+struct Press {
+  WindowId window = kMainWindow;
+  int x = 0, y = 0;
+};
+// Whether the press lies inside r, every edge included.
+inline bool hitTest(const Press& p, const Rect& r) {
+  return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
 // Bits of the redraw requests (Display::redrawRequest, Display::panelRedraw).
 // Any non-zero redrawRequest draws the active screen once.
 enum RedrawBits : int {
@@ -81,7 +93,6 @@ struct Display {
 
   bool window[kWindowCount] = {};                 // created
   platform::Canvas* dc[kWindowCount] = {};        // set at the window's first paint
-  void* instance = nullptr;
   BitmapImage arrowLeft, arrowRight, arrowUp;
   WindowId currentWindow = kMainWindow;   // the window drawing goes to
   WindowId eventWindow = kMainWindow;     // the window of the last event
@@ -177,6 +188,8 @@ struct Display {
   static void placeRect(Rect& r, int x, int y);
   static void scaleRect(Rect& r, int k);
   void getPointer(int& x, int& y) const { x = pointerX; y = pointerY; }
+  // The press being handled: the window and position last recorded.
+  Press press() const { return Press{eventWindow, pointerX, pointerY}; }
   int pointerButtons() const { return rightDown == 1 ? 2 : leftDown; }
   void waitForLeftDown();
 

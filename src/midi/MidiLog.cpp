@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gfx/Display.h"
+#include "platform/SpscRing.h"
 
 namespace {
 
@@ -11,8 +12,6 @@ struct LoggedMessage {
   uint64_t ms;
   uint32_t packed;
 };
-
-constexpr unsigned kRingSize = 256;   // a power of two
 
 std::FILE* gLog = nullptr;
 std::atomic<bool> gLogging{false};
@@ -22,9 +21,7 @@ bool gRealClock = true;
 std::atomic<uint64_t> gClockSeen{0};
 
 // Messages the MIDI thread sent: one writer, one reader.
-LoggedMessage gRing[kRingSize];
-std::atomic<unsigned> gWritten{0};
-std::atomic<unsigned> gTaken{0};
+platform::SpscRing<LoggedMessage, 256> gRing;
 
 // Times count from the opening of the log: the virtual clock starts at 0
 // there anyway, and a real clock's origin means nothing to a reader.
@@ -41,10 +38,8 @@ void writeLine(uint64_t ms, uint32_t packed) {
 }
 
 void drainRing() {
-  unsigned t = gTaken.load(std::memory_order_relaxed);
-  const unsigned w = gWritten.load(std::memory_order_acquire);
-  for (; t != w; ++t) writeLine(gRing[t & (kRingSize - 1)].ms, gRing[t & (kRingSize - 1)].packed);
-  gTaken.store(t, std::memory_order_release);
+  LoggedMessage m;
+  while (gRing.take(m)) writeLine(m.ms, m.packed);
 }
 
 }  // namespace
@@ -70,16 +65,14 @@ void logSentMessage(platform::MidiLane lane, uint32_t packed) {
     return;
   }
   const uint64_t ms = gRealClock ? mainClock() : gClockSeen.load(std::memory_order_relaxed);
-  const unsigned w = gWritten.load(std::memory_order_relaxed);
-  if (w - gTaken.load(std::memory_order_acquire) >= kRingSize) return;  // the log loses it, not the peer
-  gRing[w & (kRingSize - 1)] = LoggedMessage{ms, packed};
-  gWritten.store(w + 1, std::memory_order_release);
+  // A full ring: the log loses the line, not the peer its message.
+  gRing.put(LoggedMessage{ms, packed});
 }
 
 void flushMidiLog() {
   if (!gLogging.load(std::memory_order_acquire)) return;
   gClockSeen.store(mainClock(), std::memory_order_relaxed);
-  if (gTaken.load(std::memory_order_relaxed) == gWritten.load(std::memory_order_acquire)) return;
+  if (gRing.isEmpty()) return;
   drainRing();
   std::fflush(gLog);
 }

@@ -8,15 +8,20 @@
 // the channel index.
 constexpr uint8_t kNoteOff = 0x80;
 constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kPolyPressure = 0xA0;
 constexpr uint8_t kControlChange = 0xB0;
 constexpr uint8_t kProgramChange = 0xC0;
+constexpr uint8_t kChannelPressure = 0xD0;
+constexpr uint8_t kPitchBend = 0xE0;
 constexpr uint8_t kKindMask = 0xF0;
 constexpr uint8_t kChannelMask = 0x0F;
 constexpr uint8_t kDataMask = 0x7F;   // a data byte has bit 7 clear
 
-// A keyboard's 64 keys are notes 36..99; key k is note 36 + k.
+// The keyboard's geometry: 64 keys, notes 36..99, key k is note 36 + k. A
+// key mask and a rank's pipe mask have one bit per key.
+constexpr int kKeysPerKeyboard = 64;
 constexpr int kLowestNote = 36;
-constexpr int kHighestNote = 99;
+constexpr int kHighestNote = kLowestNote + kKeysPerKeyboard - 1;
 
 // Console commands received on the command channel: the second data byte
 // names the command, the first is its parameter.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "midi/MidiProtocol.h"
+
 namespace {
 
 constexpr uint32_t kMaxTime = 2147483647;
@@ -14,14 +16,6 @@ constexpr uint8_t kSysex = 0xF0;
 constexpr uint8_t kEscape = 0xF7;
 constexpr uint8_t kMeta = 0xFF;
 
-// Channel message kinds: the high nibble of the status byte.
-constexpr uint8_t kNoteOff = 0x8;
-constexpr uint8_t kNoteOn = 0x9;
-constexpr uint8_t kPolyPressure = 0xA;
-constexpr uint8_t kControlChange = 0xB;
-constexpr uint8_t kProgramChange = 0xC;
-constexpr uint8_t kChannelPressure = 0xD;
-constexpr uint8_t kPitchBend = 0xE;
 constexpr int kPitchBendCentre = 8192;
 
 // Meta event types.
@@ -297,8 +291,8 @@ int Reader::event() {
   if (runningCount == 2) {
     if (int r = eventByte(second)) return r;
   }
-  const int channel = runningStatus & 0x0F;
-  switch (runningStatus >> 4) {
+  const int channel = runningStatus & kChannelMask;
+  switch (runningStatus & kKindMask) {
     case kNoteOff: return stopIf(cb.noteOff(user, t, channel, first, second));
     case kNoteOn: return stopIf(cb.noteOn(user, t, channel, first, second));
     case kPolyPressure: return stopIf(cb.polyPressure(user, t, channel, first, second));

@@ -108,7 +108,7 @@ void MidiPlayer::drawPanel() {
 
 void MidiPlayer::showPanel() {
   Display& d = *gDisplay;
-  if (gOrgan) gOrgan->activeScreen = kScreenPlayer;
+  if (organ) organ->activeScreen = kScreenPlayer;
   d.clearWindow(kPlayerWindow);
   d.currentWindow = kPlayerWindow;
   drawButton(speedButton);
@@ -121,7 +121,7 @@ bool MidiPlayer::speedCheck(uint64_t dueMs) {
   d.currentWindow = kPlayerWindow;
   if (d.leftPress != 1) return true;
   d.leftPress = 0;
-  if (!touchSlider(speedSlider)) return false;
+  if (!touchSlider(speedSlider, d.press())) return false;
   msPerTick = msPerTickOfSlider(speedSlider.value);
   schedule.changeSpeed(msPerTick, dueMs);
   char label[16];
@@ -187,7 +187,8 @@ int MidiPlayer::play() {
   return result;
 }
 
-int MidiPlayer::playMidiFiles() {
+int MidiPlayer::playMidiFiles(Organ& console) {
+  organ = &console;
   Display& d = *gDisplay;
   for (;;) {
     // The chooser is drawn on the main window: the player's window, still up

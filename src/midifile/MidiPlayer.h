@@ -38,6 +38,8 @@ struct MidiPlayer {
   PlayerOutput output;
   SoundingNotes sounding;
   PlaySchedule schedule;
+  // The console's organ while a piece plays (its screen is the player's).
+  Organ* organ = nullptr;
 
   MidiPlayer();
   MidiPlayer(const MidiPlayer&) = delete;
@@ -45,7 +47,7 @@ struct MidiPlayer {
 
   // Chooses and plays files until the organist cancels the chooser (0) or
   // stops a piece by a touch outside the slider (-1).
-  int playMidiFiles();
+  int playMidiFiles(Organ& organ);
 
   // The steps of one file, in order (exposed for the tests).
   void setUpPanel();

@@ -193,7 +193,7 @@ int MidiRecorder::recorderStep(Organ& o) {
 
   if (hitTest(kPlayBox)) {
     o.activeScreen = kScreenPlayer;
-    midiPlayer().playMidiFiles();
+    midiPlayer().playMidiFiles(o);
     o.activeScreen = kScreenRecorder;
     // The file chooser was drawn over the deck on the main window.
     drawScreen(o);

@@ -108,25 +108,25 @@ void showCombinationNumber(Organ& o, const char* format) {
   drawButton(o.combinationNumberButton);
 }
 
-void touchPistons(Organ& o) {
-  StopBlock& p = o.pistonBlock;
-  if (!p.stops) return;
+void touchPistons(Organ& o, const Press& p) {
+  const StopBlock& pistons = o.pistonBlock;
+  if (!pistons.stops) return;
   int touched = -1;
-  for (int i = 0; i < p.stopCount; ++i) {
-    if (hitTest(p.stops[i].buttonArea)) touched = i;
+  for (int i = 0; i < pistons.stopCount; ++i) {
+    if (hitTest(p, pistons.stops[i].buttonArea)) touched = i;
   }
   if (touched < 0) return;
   actionRecall(o, touched);
   gDisplay->panelRedraw = kRedrawFull;
 }
 
-void touchIncr(Organ& o) {
-  if (!hitTest(o.incrButton.buttonArea) || o.currentCombination >= kLastCombination) return;
+void touchIncr(Organ& o, const Press& p) {
+  if (!hitTest(p, o.incrButton.buttonArea) || o.currentCombination >= kLastCombination) return;
   stepByTouch(o, +1, o.incrButton);
 }
 
-void touchDecr(Organ& o) {
-  if (!hitTest(o.decrButton.buttonArea) || o.currentCombination <= 0) return;
+void touchDecr(Organ& o, const Press& p) {
+  if (!hitTest(p, o.decrButton.buttonArea) || o.currentCombination <= 0) return;
   stepByTouch(o, -1, o.decrButton);
 }
 
@@ -135,22 +135,22 @@ void wheelStep(Organ& o, int delta) {
   gDisplay->panelRedraw = kRedrawScreen;
 }
 
-void touchEnreg(Organ& o) {
-  if (!hitTest(o.enregButton.buttonArea)) return;
+void touchEnreg(Organ& o, const Press& p) {
+  if (!hitTest(p, o.enregButton.buttonArea)) return;
   flashButton(o.enregButton, kEnregFlashMs);
   actionStore(o);
 }
 
-void touchCopy(Organ& o) {
-  if (!hitTest(o.copyButton.onImage.area)) return;
+void touchCopy(Organ& o, const Press& p) {
+  if (!hitTest(p, o.copyButton.onImage.area)) return;
   showButton(o.copyButton, true);
   actionCopy(o);
   gDisplay->flash(kClipboardFlashMs);
   showButton(o.copyButton, false);
 }
 
-void touchPaste(Organ& o) {
-  if (!hitTest(o.pasteButton.onImage.area)) return;
+void touchPaste(Organ& o, const Press& p) {
+  if (!hitTest(p, o.pasteButton.onImage.area)) return;
   showButton(o.pasteButton, true);
   actionPaste(o);
   gDisplay->flash(kClipboardFlashMs);

@@ -2,6 +2,7 @@
 // pistons, INCR/DECR, ENREG, Copy/Paste, the keypad and the name keyboard.
 #pragma once
 struct Organ;
+struct Press;
 
 // Combination 999 doubles as the clipboard of Copy and Paste.
 constexpr int kClipboardCombination = 999;
@@ -16,12 +17,12 @@ void storeCombination(Organ& organ, int n);
 void appelPass(Organ& organ, int on);
 
 // Pointer handlers of the stop panel; each acts only on its own button.
-void touchPistons(Organ& organ);
-void touchIncr(Organ& organ);
-void touchDecr(Organ& organ);
-void touchEnreg(Organ& organ);
-void touchCopy(Organ& organ);
-void touchPaste(Organ& organ);
+void touchPistons(Organ& organ, const Press& press);
+void touchIncr(Organ& organ, const Press& press);
+void touchDecr(Organ& organ, const Press& press);
+void touchEnreg(Organ& organ, const Press& press);
+void touchCopy(Organ& organ, const Press& press);
+void touchPaste(Organ& organ, const Press& press);
 // A wheel turn of delta steps the combination number.
 void wheelStep(Organ& organ, int delta);
 

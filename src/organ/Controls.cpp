@@ -23,8 +23,8 @@ namespace {
 constexpr int kTacetFlashMs = 200;
 constexpr int kSliderFont = 10;
 
-int touchTranspose(Organ& o, const Button& button, int step) {
-  if (!hitTest(button.area)) return 0;
+int touchTranspose(Organ& o, const Button& button, int step, const Press& p) {
+  if (!hitTest(p, button.area)) return 0;
   if (actionTransposeStep(o, step)) gDisplay->redrawRequest = kRedrawScreen;
   return 1;
 }
@@ -35,8 +35,8 @@ void postCommands(OrganMidiShared& o, uint32_t bits) {
   o.pendingCommands.fetch_or(bits, std::memory_order_acq_rel);
 }
 
-void touchTacet(Organ& o) {
-  if (hitTest(o.tacetOnImage.area)) actionTacet(o);
+void touchTacet(Organ& o, const Press& p) {
+  if (hitTest(p, o.tacetOnImage.area)) actionTacet(o);
 }
 
 void tacetFlash(Organ& o) {
@@ -47,25 +47,25 @@ void tacetFlash(Organ& o) {
   drawImage(o.tacetOffImage);
 }
 
-void touchSensitif(Organ& o) {
+void touchSensitif(Organ& o, const Press& p) {
   // Every press reaches the handlers once (the main loop consumes leftPress),
   // so a press acts once, whether the finger is still down or a quick click
   // was already released when the pass looked at it.
-  if (hitTest(o.sensitifButton.buttonArea)) actionSensitif(o);
+  if (hitTest(p, o.sensitifButton.buttonArea)) actionSensitif(o);
 }
 
-void touchProgramUp(Organ& o) {
-  if (hitTest(o.programUpButton.area)) actionProgramStep(o, +1);
+void touchProgramUp(Organ& o, const Press& p) {
+  if (hitTest(p, o.programUpButton.area)) actionProgramStep(o, +1);
 }
 
-void touchProgramDown(Organ& o) {
-  if (hitTest(o.programDownButton.area)) actionProgramStep(o, -1);
+void touchProgramDown(Organ& o, const Press& p) {
+  if (hitTest(p, o.programDownButton.area)) actionProgramStep(o, -1);
 }
 
-void touchExpression(Organ& o) {
+void touchExpression(Organ& o, const Press& p) {
   const Rect a = o.expressionButton.area;
-  if (!hitTest(a) || a.bottom <= a.top) return;
-  actionExpression(o, (a.bottom - gDisplay->pointerY) * kExpressionSteps / (a.bottom - a.top));
+  if (!hitTest(p, a) || a.bottom <= a.top) return;
+  actionExpression(o, (a.bottom - p.y) * kExpressionSteps / (a.bottom - a.top));
 }
 
 void drawExpressionGauge(Organ& o) {
@@ -86,24 +86,23 @@ void drawExpressionGauge(Organ& o) {
   d.drawText(a.left + 10, a.bottom, text);
 }
 
-void touchNoteOnMode(Organ& o) {
-  if (hitTest(o.noteOnModeButton.area)) actionNoteOnMode(o, o.noteOnInverse.load(std::memory_order_relaxed) == 0);
+void touchNoteOnMode(Organ& o, const Press& p) {
+  if (hitTest(p, o.noteOnModeButton.area)) actionNoteOnMode(o, o.noteOnInverse.load(std::memory_order_relaxed) == 0);
 }
 
-int touchTransposeUp(Organ& o) { return touchTranspose(o, o.transposeUpButton, 1); }
+int touchTransposeUp(Organ& o, const Press& p) { return touchTranspose(o, o.transposeUpButton, 1, p); }
 
-int touchTransposeDown(Organ& o) { return touchTranspose(o, o.transposeDownButton, -1); }
+int touchTransposeDown(Organ& o, const Press& p) { return touchTranspose(o, o.transposeDownButton, -1, p); }
 
-bool touchSlider(Slider& s) {
-  if (!hitTest(s.area)) return false;
-  const Display& d = *gDisplay;
+bool touchSlider(Slider& s, const Press& p) {
+  if (!hitTest(p, s.area)) return false;
   s.touched = 1;
   const int span = s.maximum - s.minimum;
   if (s.horizontal) {
     if (s.area.right != s.area.left)
-      s.value = span * (d.pointerX - s.area.left) / (s.area.right - s.area.left);
+      s.value = span * (p.x - s.area.left) / (s.area.right - s.area.left);
   } else if (s.area.top != s.area.bottom) {
-    s.value = span * (d.pointerY - s.area.bottom) / (s.area.top - s.area.bottom);
+    s.value = span * (p.y - s.area.bottom) / (s.area.top - s.area.bottom);
   }
   drawSlider(s);
   char text[16];
@@ -134,4 +133,4 @@ void drawSlider(Slider& s) {
   d.drawText(a.left, a.top + 3, s.title);
 }
 
-void touchVolumeSlider(Organ& o) { touchSlider(o.volumeSlider); }
+void touchVolumeSlider(Organ& o, const Press& p) { touchSlider(o.volumeSlider, p); }

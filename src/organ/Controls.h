@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 struct Organ;
+struct Press;
 struct OrganMidiShared;
 struct Slider;
 
@@ -20,23 +21,23 @@ constexpr int kExpressionSteps = 20;
 void postCommands(OrganMidiShared& organ, uint32_t bits);
 
 // Pointer handlers; each acts only on a press in its own area.
-void touchTacet(Organ& organ);
-void touchSensitif(Organ& organ);
-void touchProgramUp(Organ& organ);
-void touchProgramDown(Organ& organ);
-void touchExpression(Organ& organ);
-void touchNoteOnMode(Organ& organ);
-void touchPulseSliders(Organ& organ);
-void touchVolumeSlider(Organ& organ);
+void touchTacet(Organ& organ, const Press& press);
+void touchSensitif(Organ& organ, const Press& press);
+void touchProgramUp(Organ& organ, const Press& press);
+void touchProgramDown(Organ& organ, const Press& press);
+void touchExpression(Organ& organ, const Press& press);
+void touchNoteOnMode(Organ& organ, const Press& press);
+void touchPulseSliders(Organ& organ, const Press& press);
+void touchVolumeSlider(Organ& organ, const Press& press);
 // "Tr+" and "Tr-": 1 when the press fell on the button.
-int touchTransposeUp(Organ& organ);
-int touchTransposeDown(Organ& organ);
+int touchTransposeUp(Organ& organ, const Press& press);
+int touchTransposeDown(Organ& organ, const Press& press);
 // The expression gauge: blue empty, grey filled up to the value, the value written.
 void drawExpressionGauge(Organ& organ);
 
 // A press inside the slider sets its value from the press position and
 // draws it with the value written; false when the press is elsewhere.
-bool touchSlider(Slider& slider);
+bool touchSlider(Slider& slider, const Press& press);
 // Fill, bar and title; limits the value to minimum..maximum first.
 void drawSlider(Slider& slider);
 // The TACET flash the dispatcher runs for a posted TACET.

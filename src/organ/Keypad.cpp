@@ -30,10 +30,10 @@ constexpr int kKeyFlashMs = 100;
 constexpr int kKeypadMarginX = 10, kKeypadMarginY = 60;
 constexpr int kNameMarginX = 20, kNameMarginY = 70;
 
-int firstKeyHit(const StopBlock& grid) {
+int firstKeyHit(const StopBlock& grid, const Press& p) {
   if (!grid.stops) return -1;
   for (int i = 0; i < grid.stopCount; ++i)
-    if (hitTest(grid.stops[i].buttonArea)) return i;
+    if (hitTest(p, grid.stops[i].buttonArea)) return i;
   return -1;
 }
 
@@ -107,12 +107,12 @@ void typeDigit(Organ& o, const Stop& key, int digit) {
 
 }  // namespace
 
-void touchCombinationNumber(Organ& o) {
-  if (hitTest(o.combinationNumberButton.area)) openNumberKeypad(o);
+void touchCombinationNumber(Organ& o, const Press& p) {
+  if (hitTest(p, o.combinationNumberButton.area)) openNumberKeypad(o);
 }
 
-void touchCombinationName(Organ& o) {
-  if (hitTest(o.combinationNameButton.area)) openNameKeyboard(o);
+void touchCombinationName(Organ& o, const Press& p) {
+  if (hitTest(p, o.combinationNameButton.area)) openNameKeyboard(o);
 }
 
 void openNumberKeypad(Organ& o) {
@@ -138,11 +138,11 @@ void drawNumberKeypad(Organ& o) {
   for (int i = 0; i < grid.stopCount; ++i) showButton(grid.stops[i], grid.stops[i].stateByte & kStopDrawn);
 }
 
-void numberKeypadPress(Organ& o) {
+void numberKeypadPress(Organ& o, const Press& p) {
   Display& d = *gDisplay;
   d.currentWindow = kKeypadWindow;
   if (o.typedDigits == 0) o.typedNumber = 0;
-  const int key = firstKeyHit(o.numericKeypad);
+  const int key = firstKeyHit(o.numericKeypad, p);
   if (key < 0) return;
   if (key < kKeypadDigitKeys) {
     typeDigit(o, o.numericKeypad.stops[key], kKeypadDigits[key]);
@@ -184,11 +184,11 @@ void drawNameKeyboard(Organ& o) {
   }
 }
 
-void nameKeyboardPress(Organ& o) {
+void nameKeyboardPress(Organ& o, const Press& p) {
   Display& d = *gDisplay;
   d.currentWindow = kNameKeyboardWindow;
   StopBlock& grid = o.textKeyboard;
-  const int index = firstKeyHit(grid);
+  const int index = firstKeyHit(grid, p);
   if (index < 0) return;
   const Stop& key = grid.stops[index];
   const bool capitals = grid.shifted != 0;

@@ -2,7 +2,6 @@
 
 #include "platform/Text.h"
 
-Organ* gOrgan = nullptr;
 PulseTiming gPulseTiming;
 
 void StopBlock::createStops(int count) {
@@ -43,5 +42,4 @@ Organ::Organ() {
 
 Organ::~Organ() {
   if (combinationFile) std::fclose(combinationFile);
-  if (generatedFile) std::fclose(generatedFile);
 }

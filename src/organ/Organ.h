@@ -18,6 +18,13 @@
 //   SENSITIF   the SENSITIF / CLASSIQUE switch of the sound generator.
 //   TACET      silence: one control change to the sound generator, and the
 //              button flashed.
+//   T box      the small "T" square under every stop: set on a drawn stop, it
+//              makes the stop beat with the pulse generator (a tremulant or a
+//              drum on the sampler), whose phase it shows and announces.
+//   FOND       a rank's fourth word in the organ file: a foundation rank (the
+//              flue chorus, "les fonds"), as opposed to reeds and mixtures;
+//              kept with the rank (OutputRank::foundation) for the organ
+//              builder, the console itself routes every rank alike.
 //   m_som      one 64-bit pipe mask per output rank (relay card), active-low.
 //   clav64in   keys as played (written by the MIDI thread), one mask per keyboard;
 //   clav64     after transposition; clav64acc after the couplers (TIRASSES).
@@ -167,13 +174,14 @@ struct Slider {
 struct PulseGenerator {
   uint8_t phase = 0;
   uint8_t drawnPhase = 0;
+  uint8_t restartPeriod = 0;  // a new generator starts its period at its first step
   Slider periodSlider;
   Slider ratioSlider;
 };
 
 // The pulse's timing, in centiseconds. It belongs to the process, not to one
 // organ: a reload keeps what the sliders last set and only restarts the
-// current period when the new organ's sliders are made.
+// current period when the new organ's generator first steps.
 struct PulseTiming {
   int32_t period = 50;
   int32_t threshold = 30;
@@ -225,7 +233,6 @@ struct OrganConfig {
   int32_t stopGapY = 0;
   char midiInputName[256] = {};
   char midiOutputName[256] = {};
-  FILE* generatedFile = nullptr;
   std::unique_ptr<MixtureRecord[]> mixtures;
   int32_t mixtureCount = 0;
   // Moves and mixtures resolved at load for the routing pass (prepareRouting).
@@ -336,5 +343,3 @@ struct Organ : OrganConfig, OrganCombinations, OrganPanel, OrganKeys, OrganState
   Organ& operator=(const Organ&) = delete;
 };
 
-// The process-wide Organ of the running cycle (main thread).
-extern Organ* gOrgan;

@@ -29,6 +29,10 @@ void pulseStep(Organ& o, long centiseconds) {
   // The menu lies over the panel while it is unfolded: the light waits.
   if (o.menuOpen == 1 || !o.pulse) return;
   PulseGenerator& p = *o.pulse;
+  if (p.restartPeriod) {
+    p.restartPeriod = 0;
+    t.start = t.clock;
+  }
   const int32_t elapsed = t.clock - t.start;
   if (elapsed > t.threshold) {
     if (elapsed < t.period) {
@@ -55,14 +59,14 @@ int64_t pulseDeadlineMs(const Organ& o) {
   return next * 10;
 }
 
-void touchPulseSliders(Organ& o) {
+void touchPulseSliders(Organ& o, const Press& p) {
   if (!o.pulse) return;
   PulseTiming& t = gPulseTiming;
-  PulseGenerator& p = *o.pulse;
-  if (touchSlider(p.periodSlider)) {
-    t.period = p.periodSlider.value;
-    t.threshold = p.ratioSlider.value * t.period / 100;
-  } else if (touchSlider(p.ratioSlider)) {
-    t.threshold = p.ratioSlider.value * t.period / 100;
+  PulseGenerator& g = *o.pulse;
+  if (touchSlider(g.periodSlider, p)) {
+    t.period = g.periodSlider.value;
+    t.threshold = g.ratioSlider.value * t.period / 100;
+  } else if (touchSlider(g.ratioSlider, p)) {
+    t.threshold = g.ratioSlider.value * t.period / 100;
   }
 }

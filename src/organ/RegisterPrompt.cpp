@@ -37,7 +37,7 @@ void waitForRegisterCommand(Organ& o) {
   d.rightPress = 0;
   o.lastControlNumber.store(-1, std::memory_order_relaxed);
   d.currentWindow = kMainWindow;
-  touchStops(o);
+  touchStops(o, d.press());
   showConfirmBox(kBoxX, kBoxY, "Attente commande de registre", kFramed);
   for (;;) {
     d.delay(kPollMs);

@@ -110,7 +110,7 @@ void routeKeys(Organ& o) {
   // 1. Transposition: key i played sounds key i + transposition.
   const int t = o.transposition.load(std::memory_order_relaxed);
   PreparedMove transpose;
-  const bool anyKey = resolveMove(t + 1, 1, kKeysPerMask, transpose);
+  const bool anyKey = resolveMove(t + 1, 1, kKeysPerKeyboard, transpose);
   for (int k = 0; k < keyboards; ++k) {
     o.clav64[k] = kAllReleased;
     if (anyKey) applyMove(o.clav64[k], o.clav64in[k].load(std::memory_order_relaxed), transpose);

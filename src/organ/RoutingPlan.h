@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/MidiProtocol.h"
+
 struct Stop;
 
 // A key-range move ready to apply: dst &= ~range | rotl(src, rotate), where
@@ -29,7 +31,6 @@ struct PreparedMove {
   int32_t destination = 0;  // keyboard slot (coupler) or output rank (stop)
 };
 
-constexpr int kKeysPerMask = 64;
 constexpr int kStopsPerDrawnWord = 8;  // drawn flags the pass reads and compares at once
 
 // The destination keys a move (1-based first destination key, first source
@@ -40,11 +41,11 @@ inline bool resolveMove(int firstDestination, int firstSource, int count, Prepar
   const int64_t shift = int64_t{firstDestination} - firstSource;
   const int64_t lo = std::max<int64_t>({int64_t{firstDestination} - 1, 0, shift});
   const int64_t hi =
-      std::min<int64_t>({int64_t{firstDestination} - 2 + count, kKeysPerMask - 1, kKeysPerMask - 1 + shift});
+      std::min<int64_t>({int64_t{firstDestination} - 2 + count, kKeysPerKeyboard - 1, kKeysPerKeyboard - 1 + shift});
   if (count <= 0 || lo > hi) return false;
   const uint64_t all = ~uint64_t{0};
-  out.range = (all >> (kKeysPerMask - 1 - hi)) & (all << lo);
-  out.rotate = static_cast<uint8_t>(shift & (kKeysPerMask - 1));
+  out.range = (all >> (kKeysPerKeyboard - 1 - hi)) & (all << lo);
+  out.rotate = static_cast<uint8_t>(shift & (kKeysPerKeyboard - 1));
   return true;
 }
 
@@ -108,7 +109,7 @@ struct MixtureRoute {
   int32_t first = 0;
   int32_t count = 0;
   uint64_t keys = 0;  // keys with a pipe outside the runs, as a set (1 = used)
-  int32_t keyStart[kKeysPerMask + 1] = {};
+  int32_t keyStart[kKeysPerKeyboard + 1] = {};
 };
 
 struct RoutingPlan {

@@ -147,7 +147,7 @@ std::vector<KeyPipe> mixtureTriples(const RoutingPlan& plan, const MixtureRecord
     for (int i = 0; i < rows; ++i) {
       const int rank = mx.rankIndexes[i][j];
       const int bit = mx.pipeBits[i][j];
-      if (key >= kKeysPerMask || rank < 0 || rank >= plan.ranks || bit < 0 || bit >= kKeysPerMask) {
+      if (key >= kKeysPerKeyboard || rank < 0 || rank >= plan.ranks || bit < 0 || bit >= kKeysPerKeyboard) {
         ++skipped;
         continue;
       }
@@ -177,7 +177,7 @@ MixtureShape mixtureShape(const std::vector<KeyPipe>& triples) {
     if (__builtin_popcountll(keys) < 2) continue;
     PreparedMove run;
     run.range = shift >= 0 ? keys << shift : keys >> -shift;
-    run.rotate = static_cast<uint8_t>(shift & (kKeysPerMask - 1));
+    run.rotate = static_cast<uint8_t>(shift & (kKeysPerKeyboard - 1));
     run.destination = rank;
     shape.runs.push_back(run);
   }
@@ -208,9 +208,9 @@ void attachMixture(RoutingPlan& plan, TermTable& terms, const Stop& stop, int ke
   }
   route.count = static_cast<int32_t>(plan.ands.size()) - route.first;
   size_t next = 0;
-  for (int k = 0; k <= kKeysPerMask; ++k) {
+  for (int k = 0; k <= kKeysPerKeyboard; ++k) {
     route.keyStart[k] = static_cast<int32_t>(plan.mixturePipes.size());
-    if (k == kKeysPerMask) break;
+    if (k == kKeysPerKeyboard) break;
     for (; next < shape.odd.size() && shape.odd[next].key == k; ++next) {
       plan.mixturePipes.push_back(MixturePipes{shape.odd[next].rank, ~shape.odd[next].pipe});
       route.keys |= uint64_t{1} << k;

@@ -7,6 +7,7 @@
 
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
+#include "midi/MidiProtocol.h"
 #include "organ/Actions.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"
@@ -18,8 +19,6 @@ VirtualKeyHooks gVirtualKeyHooks;
 
 namespace {
 
-constexpr int kPipesPerRank = 64;
-constexpr int kKeysPerKeyboard = 64;
 constexpr int kKeyDownColour = kRed;
 // Natural colour of each key of the octave from C: white and black keys.
 constexpr int kNaturalKeyColour[12] = {15, 0, 15, 0, 15, 15, 0, 15, 0, 15, 0, 15};
@@ -188,7 +187,8 @@ void drawOutputRanks(Organ& o) {
     const uint64_t mask = m.mask;
     if (!forced && mask == m.drawn) continue;
     m.drawn = mask;
-    for (int i = 0; i < kPipesPerRank; ++i) {
+    // A pipe per key.
+    for (int i = 0; i < kKeysPerKeyboard; ++i) {
       const int x = 60 + 9 * i;
       // Active-low: a clear bit is a speaking pipe.
       d.selectFill((mask >> i) & 1 ? kRed : kGreen);

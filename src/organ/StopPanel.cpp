@@ -47,14 +47,14 @@ void showPresetsHeld(Organ& o, Stop& s) {
 
 // The first extension box, in panel order, under the press, with its number
 // (1-based) in box; null when the press is on none.
-Stop* extensionBoxAt(Organ& o, int* box) {
+Stop* extensionBoxAt(Organ& o, int* box, const Press& p) {
   for (int b = 0; b < o.blockCount; ++b) {
     StopBlock& blk = o.stopBlocks[b];
     for (int i = 0; i < blk.stopCount; ++i) {
       Stop& s = blk.stops[i];
       const int boxes = s.extCount < kMaxExtensions ? s.extCount : kMaxExtensions;
       for (int k = 1; k <= boxes; ++k) {
-        if (!hitTest(s.extensionAreas[k - 1])) continue;
+        if (!hitTest(p, s.extensionAreas[k - 1])) continue;
         *box = k;
         return &s;
       }
@@ -113,12 +113,12 @@ void setStopByPosition(OrganMidiShared& o, int position, int on) {
   o.activeScreen.store(kScreenPanel, std::memory_order_relaxed);
 }
 
-int touchStops(Organ& o) {
+int touchStops(Organ& o, const Press& p) {
   if (!o.stopBlocks) return -1;
   // Extension boxes lie under the button, over its T box and edge to edge:
   // a press on one is that box's alone.
   int box = 0;
-  if (Stop* boxed = extensionBoxAt(o, &box)) {
+  if (Stop* boxed = extensionBoxAt(o, &box, p)) {
     actionToggleExtension(o, *boxed, box);
     return -1;
   }
@@ -127,7 +127,7 @@ int touchStops(Organ& o) {
     int result = -1;
     for (int i = 0; i < blk.stopCount; ++i) {
       Stop& s = blk.stops[i];
-      if (!hitTest(s.buttonArea)) continue;
+      if (!hitTest(p, s.buttonArea)) continue;
       actionToggleStop(o, b, i, showPresetsHeld);
       result = s.stopNumber;
     }
@@ -136,14 +136,14 @@ int touchStops(Organ& o) {
   return -1;
 }
 
-void touchEnvoi(Organ& o) {
+void touchEnvoi(Organ& o, const Press& p) {
   Stop& e = o.envoiButton;
-  if (hitTest(e.buttonArea)) actionEnvoi(o, e.stateByte == 0);
+  if (hitTest(p, e.buttonArea)) actionEnvoi(o, e.stateByte == 0);
   showButton(e, e.stateByte != 0);
 }
 
-void touchRenvoi(Organ& o) {
-  if (!hitTest(o.renvoiButton.buttonArea)) return;
+void touchRenvoi(Organ& o, const Press& p) {
+  if (!hitTest(p, o.renvoiButton.buttonArea)) return;
   actionGeneralCancel(o);
   flashButton(o.renvoiButton, kRenvoiFlashMs);
 }
@@ -154,23 +154,23 @@ void cancelAllStopsRemote(Organ& o) {
   actionGeneralCancel(o);
 }
 
-void touchBlockCancels(Organ& o) {
+void touchBlockCancels(Organ& o, const Press& p) {
   if (!o.stopBlocks || !o.blockRenvoiButtons) return;
   for (int b = 0; b < o.blockCount; ++b) {
-    if (!hitTest(o.blockRenvoiButtons[b].buttonArea)) continue;
+    if (!hitTest(p, o.blockRenvoiButtons[b].buttonArea)) continue;
     flashButton(o.blockRenvoiButtons[b], kBlockCancelFlashMs);
     actionCancelBlock(o, b);
   }
 }
 
-void touchTBoxes(Organ& o) {
+void touchTBoxes(Organ& o, const Press& p) {
   if (!o.stopBlocks) return;
   int box = 0;
-  if (extensionBoxAt(o, &box)) return;  // the extension box took the press
+  if (extensionBoxAt(o, &box, p)) return;  // the extension box took the press
   for (int b = 0; b < o.blockCount; ++b) {
     StopBlock& blk = o.stopBlocks[b];
     for (int i = 0; i < blk.stopCount; ++i) {
-      if (hitTest(blk.stops[i].tBoxArea)) actionToggleTBox(o, b, i);
+      if (hitTest(p, blk.stops[i].tBoxArea)) actionToggleTBox(o, b, i);
     }
   }
 }

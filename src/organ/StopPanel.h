@@ -7,16 +7,17 @@
 #include "gfx/Rect.h"
 
 struct Organ;
+struct Press;
 struct OrganMidiShared;
 struct Stop;
 struct StopBlock;
 
 
-int touchStops(Organ& organ);           // the touched stop's number, or -1
-void touchEnvoi(Organ& organ);
-void touchRenvoi(Organ& organ);
-void touchBlockCancels(Organ& organ);
-void touchTBoxes(Organ& organ);
+int touchStops(Organ& organ, const Press& press);           // the touched stop's number, or -1
+void touchEnvoi(Organ& organ, const Press& press);
+void touchRenvoi(Organ& organ, const Press& press);
+void touchBlockCancels(Organ& organ, const Press& press);
+void touchTBoxes(Organ& organ, const Press& press);
 void drawStopPanel(Organ& organ);
 // One stop message: control change on the stop channel, controller number
 // stateByte * 16 + block index, value the stop number.

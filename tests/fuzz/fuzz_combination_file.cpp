@@ -10,6 +10,7 @@
 #include "organ/Organ.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
+#include "app/Console.h"
 
 namespace {
 std::unique_ptr<HeadlessDisplay> gHeadless;

@@ -13,6 +13,7 @@
 #include "organ/Routing.h"
 #include "organ/ScreenRedraw.h"
 #include "support/TestSupport.h"
+#include "app/Console.h"
 
 namespace {
 

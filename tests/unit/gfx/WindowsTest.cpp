@@ -6,6 +6,7 @@
 #include "gfx/Display.h"
 #include "organ/Organ.h"
 #include "support/TestSupport.h"
+#include "app/Console.h"
 
 using platform::Event;
 using platform::EventType;

@@ -13,6 +13,7 @@
 #include "MidiWorld.h"
 #include "organ/CommandBits.h"
 #include "platform/LoopWake.h"
+#include "app/Console.h"
 
 namespace {
 

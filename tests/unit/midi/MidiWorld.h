@@ -15,6 +15,7 @@
 #include "organ/OrganMidi.h"
 #include "platform/Process.h"
 #include "support/TestSupport.h"
+#include "app/Console.h"
 
 struct MidiWorld {
   HeadlessDisplay hd;

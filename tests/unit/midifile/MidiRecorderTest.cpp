@@ -11,6 +11,7 @@
 #include "midifile/MidiRecorder.h"
 #include "organ/Organ.h"
 #include "support/TestSupport.h"
+#include "app/Console.h"
 
 namespace {
 

@@ -69,7 +69,7 @@ TEST_F(ConsoleTest, PistonRecallsAndAnnouncesItsCombination) {
   setStates(o(), {0, 0, 0});
   lightPiston(o(), 8);
   press(o().pistonBlock.stops[3].buttonArea);
-  touchPistons(o());
+  touchPistons(o(), pressed());
   EXPECT_EQ(o().currentCombination, 3);
   EXPECT_EQ(o().selectedPiston, 3);
   EXPECT_EQ(litPiston(o()), 3);
@@ -105,7 +105,7 @@ TEST_F(ConsoleTest, IncrAndDecrStepWithinTheMemory) {
     lightPiston(o(), s.from < 10 ? s.from : 0);
     clearSent();
     press(s.incr ? o().incrButton.buttonArea : o().decrButton.buttonArea);
-    s.incr ? touchIncr(o()) : touchDecr(o());
+    s.incr ? touchIncr(o(), pressed()) : touchDecr(o(), pressed());
     EXPECT_EQ(o().currentCombination, s.to);
     EXPECT_EQ(sent(), s.messages);
     EXPECT_EQ(litPiston(o()), s.lit);
@@ -142,17 +142,17 @@ TEST_F(ConsoleTest, EnregCopyAndPaste) {
   o().currentCombination = 12;
   setStates(o(), {1, 2, 1});
   press(o().enregButton.buttonArea);
-  touchEnreg(o());
+  touchEnreg(o(), pressed());
   setStates(o(), {0, 0, 0});
   recallCombination(o(), 12);
   EXPECT_EQ(states(o()), (std::vector<int>{1, 2, 1}));
 
   press(o().copyButton.onImage.area);
-  touchCopy(o());
+  touchCopy(o(), pressed());
   setStates(o(), {0, 1, 0});
   o().currentCombination = 40;
   press(o().pasteButton.onImage.area);
-  touchPaste(o());
+  touchPaste(o(), pressed());
   EXPECT_EQ(states(o()), (std::vector<int>{1, 2, 1}));
   EXPECT_EQ(o().currentCombination, 40);
   EXPECT_TRUE(sent().empty());

@@ -5,6 +5,7 @@
 
 #include "organ/CombinationFile.h"
 #include "platform/Midi.h"
+#include "app/Console.h"
 
 namespace {
 

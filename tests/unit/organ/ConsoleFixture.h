@@ -35,6 +35,8 @@ class ConsoleTest : public ::testing::Test {
   // A press at (x, y) with the finger still down, as the main loop sees it.
   void pressAt(int x, int y);
   void press(const Rect& area);
+  // The press as the main loop hands it to the handlers.
+  Press pressed() const { return hd.display->press(); }
   // Every message sent so far as "B9 12 11", and forgetting them.
   std::vector<std::string> sent();
   void clearSent();

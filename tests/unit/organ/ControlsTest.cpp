@@ -41,7 +41,7 @@ TEST_F(ConsoleTest, CommandWordOrderAndInertBits) {
 TEST_F(ConsoleTest, TacetSendsAtOnceAndFlashesOnTheNextPass) {
   build({1, 1});
   press(o().tacetOnImage.area);
-  touchTacet(o());
+  touchTacet(o(), pressed());
   EXPECT_EQ(sent(), Messages{"BD 0C 00"});
   EXPECT_EQ(o().pendingCommands, static_cast<uint32_t>(kCmdTacetFlash));
   dispatchCommands(o());
@@ -52,10 +52,10 @@ TEST_F(ConsoleTest, TacetSendsAtOnceAndFlashesOnTheNextPass) {
 TEST_F(ConsoleTest, SensitifSwitchesOncePerPress) {
   build({1, 1});
   press(o().sensitifButton.buttonArea);
-  touchSensitif(o());
+  touchSensitif(o(), pressed());
   EXPECT_STREQ(o().sensitifButton.stopName, "SENSITIF");
   hd.display->leftDown = 0;  // a quick click, released before the pass looked
-  touchSensitif(o());
+  touchSensitif(o(), pressed());
   EXPECT_STREQ(o().sensitifButton.stopName, "CLASSIQUE");
   EXPECT_EQ(o().sensitifState, 0);
   EXPECT_EQ(sent(), (Messages{"9D 01 64", "9D 00 64"}));
@@ -64,7 +64,7 @@ TEST_F(ConsoleTest, SensitifSwitchesOncePerPress) {
 TEST_F(ConsoleTest, ProgramCounterStaysWithinItsRange) {
   build({1, 1});
   press(o().programUpButton.area);
-  for (int i = 0; i < 40; ++i) touchProgramUp(o());
+  for (int i = 0; i < 40; ++i) touchProgramUp(o(), pressed());
   EXPECT_EQ(o().programNumber, 32);
   EXPECT_EQ(o().programButton.labelText(), "CP: 32");
   Messages s = sent();
@@ -74,8 +74,8 @@ TEST_F(ConsoleTest, ProgramCounterStaysWithinItsRange) {
   clearSent();
   o().programNumber = 1;
   press(o().programDownButton.area);
-  touchProgramDown(o());
-  touchProgramDown(o());
+  touchProgramDown(o(), pressed());
+  touchProgramDown(o(), pressed());
   EXPECT_EQ(o().programNumber, 0);
   EXPECT_EQ(sent(), Messages{"BD 0E 00"});
 }
@@ -99,7 +99,7 @@ TEST_F(ConsoleTest, ExpressionBarSendsItsStep) {
     SCOPED_TRACE(c.y);
     clearSent();
     pressAt(610, c.y);
-    touchExpression(o());
+    touchExpression(o(), pressed());
     EXPECT_EQ(sent(), c.messages);
   }
   EXPECT_EQ(o().expressionTouched, 1);
@@ -110,11 +110,11 @@ TEST_F(ConsoleTest, NoteOnModeInvertsTheKeys) {
   build({1, 1});
   o().keyboardCount = 2;
   press(o().noteOnModeButton.area);
-  touchNoteOnMode(o());
+  touchNoteOnMode(o(), pressed());
   EXPECT_EQ(o().noteOnInverse, 1);
   EXPECT_EQ(o().clav64in[0].load(), 0u);
   EXPECT_EQ(o().noteOnModeButton.labelText(), "Mode_noteon inverse");
-  touchNoteOnMode(o());
+  touchNoteOnMode(o(), pressed());
   EXPECT_EQ(o().noteOnInverse, 0);
   EXPECT_EQ(o().clav64in[1].load(), kAllReleased);
   EXPECT_EQ(o().noteOnModeButton.state, 0);
@@ -145,11 +145,11 @@ TEST_F(ConsoleTest, PulsePhasesOnTheVirtualClock) {
   // The sliders set the period and the ratio (a share of the period).
   o().menuOpen = 0;
   pressAt(195, 450);  // halfway along the period slider: 99 * 45 / 90
-  touchPulseSliders(o());
+  touchPulseSliders(o(), pressed());
   EXPECT_EQ(gPulseTiming.period, 49);
   EXPECT_EQ(gPulseTiming.threshold, 49);
   pressAt(245, 450);  // the ratio slider's left edge: limited to its minimum
-  touchPulseSliders(o());
+  touchPulseSliders(o(), pressed());
   EXPECT_EQ(o().pulse->ratioSlider.value, 1);
   EXPECT_EQ(gPulseTiming.threshold, 0);
 }

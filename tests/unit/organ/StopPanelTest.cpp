@@ -47,7 +47,7 @@ TEST_F(ConsoleTest, StopMessagesCarryStateAndExtensionBits) {
     SCOPED_TRACE(step.what);
     clearSent();
     press(step.where);
-    int result = touchStops(o());
+    int result = touchStops(o(), pressed());
     EXPECT_EQ(s.stateByte, step.state);
     EXPECT_EQ(sent(), step.messages);
     const bool onButton = step.where.top == s.buttonArea.top;
@@ -68,13 +68,13 @@ TEST_F(ConsoleTest, UnannounceableStopsToggleSilently) {
     SCOPED_TRACE(b);
     clearSent();
     press(stop(b, 0).buttonArea);
-    touchStops(o());
+    touchStops(o(), pressed());
     EXPECT_EQ(stop(b, 0).stateByte, 1);
     EXPECT_TRUE(sent().empty());
   }
   clearSent();
   press(stop(15, 0).buttonArea);
-  touchStops(o());
+  touchStops(o(), pressed());
   EXPECT_EQ(sent(), Messages{"B9 1F 10"});
 }
 
@@ -100,7 +100,7 @@ TEST_F(ConsoleTest, PresetsStopRecallsAndSpringsBack) {
     o().currentCombination = 0;
     clearSent();
     press(preset.buttonArea);
-    EXPECT_EQ(touchStops(o()), 3);
+    EXPECT_EQ(touchStops(o(), pressed()), 3);
     EXPECT_EQ(preset.stateByte, 0);
     EXPECT_EQ(stop(0, 0).stateByte, 1);
     EXPECT_EQ(stop(1, 1).stateByte, 3);
@@ -141,7 +141,7 @@ TEST_F(ConsoleTest, AppelStopAnnouncesOrCancelsTheRecalledStops) {
     o().envoiButton.stateByte = c.envoi;
     clearSent();
     press(appel.buttonArea);
-    touchStops(o());
+    touchStops(o(), pressed());
     EXPECT_EQ(sent(), c.messages);
     EXPECT_EQ(appel.stateByte, c.appelBefore ^ 1);
     EXPECT_EQ(stop(0, 0).stateByte, c.first);
@@ -169,7 +169,7 @@ TEST_F(ConsoleTest, GeneralAndBlockCancels) {
 
   allOn();
   press(o().renvoiButton.buttonArea);
-  touchRenvoi(o());
+  touchRenvoi(o(), pressed());
   EXPECT_TRUE(allOff());
   EXPECT_EQ(sent(), Messages{"BD 01 01"});
 
@@ -185,7 +185,7 @@ TEST_F(ConsoleTest, GeneralAndBlockCancels) {
   stop(1, 0).stateByte = 1;
   clearSent();
   press(o().blockRenvoiButtons[1].buttonArea);
-  touchBlockCancels(o());
+  touchBlockCancels(o(), pressed());
   EXPECT_EQ(sent(), (Messages{"B9 01 0B", "B9 01 0C", "B9 01 0D"}));
   EXPECT_EQ(stop(1, 0).stateByte, 0);
   EXPECT_EQ(stop(0, 0).stateByte, 1);
@@ -195,10 +195,10 @@ TEST_F(ConsoleTest, ToggleEnvoiSendsAllStopsWhenSwitchedOn) {
   build({2, 1});
   stop(0, 1).stateByte = 1;
   press(o().envoiButton.buttonArea);
-  touchEnvoi(o());
+  touchEnvoi(o(), pressed());
   EXPECT_EQ(o().envoiButton.stateByte, 0);
   EXPECT_TRUE(sent().empty());
-  touchEnvoi(o());
+  touchEnvoi(o(), pressed());
   EXPECT_EQ(o().envoiButton.stateByte, 1);
   EXPECT_EQ(sent(), (Messages{"B9 00 01", "B9 10 02", "B9 01 0B"}));
 }
@@ -248,7 +248,7 @@ TEST_F(ConsoleTest, TBoxesShowAndAnnounceThePulse) {
   s.stateByte = 1;
   o().pulse->phase = 0;
   press(t);
-  touchTBoxes(o());
+  touchTBoxes(o(), pressed());
   EXPECT_EQ(s.tState, 1);
   EXPECT_EQ(sent(), (Messages{"B9 00 01", "B9 00 01", "B9 10 01"}));
   drawMarked(o());
@@ -259,7 +259,7 @@ TEST_F(ConsoleTest, TBoxesShowAndAnnounceThePulse) {
   EXPECT_EQ(pixelAt(px, py), kRedPixel);
 
   clearSent();
-  touchTBoxes(o());
+  touchTBoxes(o(), pressed());
   EXPECT_EQ(s.tState, 0);
   EXPECT_EQ(sent(), Messages{"B9 10 01"});
   drawMarked(o());
@@ -268,7 +268,7 @@ TEST_F(ConsoleTest, TBoxesShowAndAnnounceThePulse) {
   // On a stop that is off the set box sends only its change of state.
   s.stateByte = 0;
   clearSent();
-  touchTBoxes(o());
+  touchTBoxes(o(), pressed());
   EXPECT_EQ(sent(), Messages{"B9 00 01"});
 }
 
@@ -292,15 +292,15 @@ TEST_F(ConsoleTest, ExtensionBoxTakesItsPressAlone) {
     SCOPED_TRACE(c.what);
     clearSent();
     pressAt(c.x, c.y);
-    touchStops(o());
-    touchTBoxes(o());
+    touchStops(o(), pressed());
+    touchTBoxes(o(), pressed());
     EXPECT_EQ(s.stateByte, c.state);
     EXPECT_EQ(s.tState, 0);
     EXPECT_TRUE(sent().empty());
   }
   // Under a stop without boxes the T box answers as before.
   press(stop(0, 1).tBoxArea);
-  touchTBoxes(o());
+  touchTBoxes(o(), pressed());
   EXPECT_EQ(stop(0, 1).tState, 1);
 }
 

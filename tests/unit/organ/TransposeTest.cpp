@@ -22,20 +22,20 @@ TEST(Transpose, ButtonsStepWithinTheLimitOnlyWhenHit) {
   o.transposeUpButton.area = Rect{440, 460, 460, 480};
 
   pressAt(300, 470);  // elsewhere
-  EXPECT_EQ(touchTransposeUp(o), 0);
-  EXPECT_EQ(touchTransposeDown(o), 0);
+  EXPECT_EQ(touchTransposeUp(o, gDisplay->press()), 0);
+  EXPECT_EQ(touchTransposeDown(o, gDisplay->press()), 0);
   EXPECT_EQ(o.transposition.load(), 0);
 
   pressAt(440, 460);  // the top-left corner belongs to "Tr+"
-  EXPECT_EQ(touchTransposeUp(o), 1);
+  EXPECT_EQ(touchTransposeUp(o, gDisplay->press()), 1);
   EXPECT_EQ(o.transposition.load(), 1);
   EXPECT_EQ(o.transposeValueButton.labelText(), " 1");
   EXPECT_EQ(gDisplay->redrawRequest.load(), 1);
-  for (int i = 0; i < 30; ++i) touchTransposeUp(o);
+  for (int i = 0; i < 30; ++i) touchTransposeUp(o, gDisplay->press());
   EXPECT_EQ(o.transposition.load(), 20);
 
   pressAt(410, 470);
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(touchTransposeDown(o), 1);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(touchTransposeDown(o, gDisplay->press()), 1);
   EXPECT_EQ(o.transposition.load(), -20);
   EXPECT_EQ(o.transposeValueButton.labelText(), "-20");
 }

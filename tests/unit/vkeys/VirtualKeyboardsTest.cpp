@@ -15,6 +15,7 @@
 #include "platform/Midi.h"
 #include "support/TestSupport.h"
 #include "vkeys/VirtualKeyboards.h"
+#include "app/Console.h"
 
 using platform::Event;
 using platform::EventType;
