@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -58,11 +59,16 @@ struct BenchConsole {
   // The demo organ in a scratch folder named after the bench, with a stored
   // combination file as on a console in use (without one the load's warning
   // box waits for a click in a real window).
-  BenchConsole(const char* name, Screen screen) {
+  // organText: another organ file in the demo's place (with the demo's
+  // pictures, and no combination file yet).
+  BenchConsole(const char* name, Screen screen, const std::string& organText = "") {
     const std::string dir = makeScratchDir(name);
     std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/demo", dir, std::filesystem::copy_options::recursive);
-    std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/tests/fuzz/corpus/combination_file/demo_full.ORG",
-                          dir + "/Options.ORG");
+    if (organText.empty())
+      std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/tests/fuzz/corpus/combination_file/demo_full.ORG",
+                            dir + "/Options.ORG");
+    else
+      writeText(dir + "/Options.wri", organText);
     if (!platform::enterFolder(dir)) std::abort();
     if (screen == Screen::RealWindow) {
       installConsoleHooks();
@@ -90,7 +96,6 @@ struct BenchConsole {
     loadOrgan(*organ, "Options.wri");
     io->midi.sim.inputs = {organ->midiInputName};
     io->midi.sim.outputs = {organ->midiOutputName};
-    gPortUnavailable = false;
     platform::openPort(gPort, platform::PortBackend::Simulated, organ->portBase, nullptr);
     gPort.recordLimit = 1 << 22;
     openMidiDevices(*organ);
@@ -119,15 +124,51 @@ struct BenchConsole {
   void passes(int n) {
     for (int i = 0; i < n; ++i) mainLoopPass(*organ);
   }
-  // One pass with nothing new: the bytes every pass writes to the port, in
-  // order (the relay bus gets every rank on every pass). The port's record
-  // is left empty for what follows.
-  std::vector<uint8_t> baselinePass() {
+};
+
+// The relay cards as the port's record shows them: what each card byte
+// (address byte and control base) last latched. Key-contact reads are
+// skipped. The record is scanned from where the last call left off.
+struct CardLatches {
+  static constexpr int kWritesPerByte = 14;
+  static constexpr int kAccessesPerRead = 7;
+  std::array<int, 512> held;  // -1: not seen yet
+  size_t scanned = 0;
+
+  CardLatches() { held.fill(-1); }
+  // The end of the first byte cycle in what was recorded since the last
+  // call that changed what its card byte held and ended at fromNs or later
+  // (steady clock, ns); 0 when there is none.
+  uint64_t firstChange(uint64_t fromNs) {
+    const auto& w = gPort.recorded;
+    uint64_t found = 0;
+    while (scanned < w.size()) {
+      if (w[scanned].reg == platform::PortRegister::Data) {  // a key-contact read starts on the data lines
+        scanned += kAccessesPerRead;
+        continue;
+      }
+      if (scanned + kWritesPerByte > w.size()) break;
+      const int key = w[scanned + 2].value | (w[scanned].value & 8) << 5;
+      const uint8_t data = w[scanned + 8].value;
+      const uint64_t end = w[scanned + kWritesPerByte - 1].steadyNs;
+      if (found == 0 && held[key] >= 0 && held[key] != data && end >= fromNs) found = end;
+      held[key] = data;
+      scanned += kWritesPerByte;
+    }
+    return found;
+  }
+  // Between passes (which write whole bytes): the record read and emptied.
+  void forgetRecord() {
+    firstChange(~uint64_t{0});
     gPort.recorded.clear();
-    mainLoopPass(*organ);
-    std::vector<uint8_t> bytes;
-    for (const auto& access : gPort.recorded) bytes.push_back(access.value);
-    gPort.recorded.clear();
-    return bytes;
+    scanned = 0;
+  }
+  // Every card written once (as if never written) and read here.
+  void prime(BenchConsole& c) {
+    for (int r = 0; r < c.organ->rankCount; ++r) c.organ->m_som[r].sentAtUs = kNeverSent;
+    forgetRecord();
+    mainLoopPass(*c.organ);
+    firstChange(~uint64_t{0});
+    forgetRecord();
   }
 };

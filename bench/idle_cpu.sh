@@ -23,7 +23,7 @@ sleep 2
 ticks() { awk '{print $14 + $15}' /proc/$pid/stat; }
 hz=$(getconf CLK_TCK)
 t0=$(ticks); sleep "$secs"; t1=$(ticks)
-echo "repos (port ${PORT:-none}) : $(awk -v t=$((t1 - t0)) -v hz=$hz -v s=$secs 'BEGIN{printf "%.1f", t * 100 / hz / s}') % d'un cœur sur ${secs} s"
+echo "idle (port ${PORT:-none}): $(awk -v t=$((t1 - t0)) -v hz=$hz -v s=$secs 'BEGIN{printf "%.1f", t * 100 / hz / s}') % of one core over ${secs} s"
 win=$(xdotool search --name "Console d'orgue" | head -1)
 t0=$(ticks)
 end=$((SECONDS + secs))
@@ -33,4 +33,4 @@ while [ $SECONDS -lt $end ]; do
   n=$((n + 1))
 done
 t1=$(ticks)
-echo "flot d'événements ($n déplacements) : $(awk -v t=$((t1 - t0)) -v hz=$hz -v s=$secs 'BEGIN{printf "%.1f", t * 100 / hz / s}') % d'un cœur sur ${secs} s"
+echo "event stream ($n moves): $(awk -v t=$((t1 - t0)) -v hz=$hz -v s=$secs 'BEGIN{printf "%.1f", t * 100 / hz / s}') % of one core over ${secs} s"

@@ -12,7 +12,7 @@ set -u
 build=$1; period=${2:-256}; count=${3:-1000}
 src=$(cd "$(dirname "$0")/.." && pwd)
 bin="$build/orgue"; peer="$build/midi_peer"
-command -v jackd >/dev/null || { echo "jackd absent"; exit 77; }
+command -v jackd >/dev/null || { echo "jackd missing"; exit 77; }
 [ -x "$bin" ] && [ -x "$peer" ] || { echo "orgue or midi_peer not built in $build"; exit 2; }
 work=$(mktemp -d)
 # One fixed server name: JACK keeps a small table of servers and reclaims a

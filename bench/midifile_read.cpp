@@ -110,7 +110,7 @@ const Generated& generated() {
     }
     out.size = std::ftell(f);
     std::fclose(f);
-    std::fprintf(stderr, "fichier : %s, %ld octets, %ld événements\n", out.path.c_str(), out.size, out.events);
+    std::fprintf(stderr, "file: %s, %ld bytes, %ld events\n", out.path.c_str(), out.size, out.events);
     return out;
   }();
   return g;

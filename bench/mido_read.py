@@ -23,6 +23,6 @@ midi = mido.MidiFile(path)
 cpu = time.process_time() - cpu
 wall = time.perf_counter() - wall
 events = sum(len(track) for track in midi.tracks)
-print(f"mido {mido.__version__} : {path}, {size} octets, {events} événements")
-print(f"  horloge : {wall:.2f} s, {size / wall / 2**20:.3f} MB/s, {events / wall:.0f} événements/s")
-print(f"  CPU     : {cpu:.2f} s, {size / cpu / 2**20:.3f} MB/s, {events / cpu:.0f} événements/s")
+print(f"mido {mido.__version__}: {path}, {size} bytes, {events} events")
+print(f"  wall: {wall:.2f} s, {size / wall / 2**20:.3f} MB/s, {events / wall:.0f} events/s")
+print(f"  CPU:  {cpu:.2f} s, {size / cpu / 2**20:.3f} MB/s, {events / cpu:.0f} events/s")

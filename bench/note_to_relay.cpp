@@ -55,15 +55,13 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     return;
   }
   std::mt19937 random(1);
+  CardLatches cards;
+  cards.prime(c);
   std::vector<double> latencies, fromHandler, toPassWrites, inPassWrites, passCounts;
   for (auto _ : state) {
-    // With the key up: the bytes every pass writes.
-    const std::vector<uint8_t> baseline = c.baselinePass();
-    const size_t perPass = baseline.size();
-
     std::atomic<uint64_t> arrived{0};
-    // Anywhere in the loop's cycle: the relay refresh is every 10 ms.
-    const int lateUs = static_cast<int>(random() % 12000);
+    // Anywhere in the loop's cycle: the relay refresh is every 15 ms.
+    const int lateUs = static_cast<int>(random() % 17000);
     std::thread player([&] {
       std::this_thread::sleep_for(std::chrono::microseconds(lateUs));
       arrived = steadyNs();
@@ -71,18 +69,14 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     });
     uint64_t out = 0;
     uint64_t passFirstWrite = 0;  // the first port write of the pass that carried the pipe
-    size_t scanned = 0;
     int passes = 0;
     while (out == 0) {
+      cards.forgetRecord();
       mainLoopPass(*c.organ);
       ++passes;
-      const auto& w = gPort.recorded;
-      for (; scanned < w.size() && out == 0; ++scanned)
-        if (perPass > 0 && w[scanned].value != baseline[scanned % perPass] && w[scanned].steadyNs >= arrived) {
-          out = w[scanned].steadyNs;
-          passFirstWrite = w[scanned - scanned % perPass].steadyNs;
-        }
-      if (scanned > (1u << 21)) break;  // the note never reached a relay
+      out = cards.firstChange(arrived.load());
+      if (out != 0) passFirstWrite = gPort.recorded.front().steadyNs;
+      if (passes > 1000000) break;  // the note never reached a relay
     }
     player.join();
     const double seconds = out > arrived ? (out - arrived) / 1e9 : 0;

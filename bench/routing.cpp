@@ -267,13 +267,16 @@ void BM_RouteKeyByKey(benchmark::State& state) {
 }
 BENCHMARK(BM_RouteKeyByKey)->Arg(0)->Arg(1);
 
-// 64 ranks of the three driven card types: 64 x 112 port writes.
+// 64 ranks of the three driven card types: 64 x 112 port writes, every
+// rank as if its card had never been written.
 void BM_RelayOutputPass(benchmark::State& state) {
   Organ& o = organ(false);
-  gPortUnavailable = false;
   platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr);
   const long before = gAllocations.load();
-  for (auto _ : state) sendRelayOutputs(o);
+  for (auto _ : state) {
+    for (int r = 0; r < o.rankCount; ++r) o.m_som[r].sentAtUs = kNeverSent;
+    sendRelayOutputs(o);
+  }
   state.counters["allocs_per_pass"] =
       static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
   platform::closePort(gPort);

@@ -62,7 +62,7 @@ timed() {  # script; prints seconds
   local start rc
   start=$(date +%s.%N)
   "$bin" -C "$org" --headless --script "$1" 2>"$work/calibrate.err"; rc=$?
-  [ $rc -eq 33 ] || { echo "calibration : code $rc" >&2; tail -20 "$work/calibrate.err" >&2; exit 1; }
+  [ $rc -eq 33 ] || { echo "calibration: exit code $rc" >&2; tail -20 "$work/calibrate.err" >&2; exit 1; }
   echo "$(date +%s.%N) - $start" | bc -l
 }
 script 0 > "$work/start.txt"
@@ -73,7 +73,7 @@ per=$(echo "($run - $base) / 60" | bc -l)
 # The first rounds run a little faster than the later ones: some to spare.
 rounds=$(echo "$minutes * 60 * 1.3 / $per" | bc)
 script "$rounds" > "$work/soak.txt"
-echo "soak : $rounds tours ($(printf '%.2f' "$per") s chacun), $(wc -l < "$work/soak.txt") commandes"
+echo "soak: $rounds rounds ($(printf '%.2f' "$per") s each), $(wc -l < "$work/soak.txt") commands"
 
 "$bin" -C "$org" --headless --script "$work/soak.txt" 2>"$work/soak.err" &
 pid=$!
@@ -90,19 +90,19 @@ organ_ms=$(awk '/^wait/ {s += $2} END {print s}' "$work/soak.txt")
 # Columns: seconds, VmHWM kB, VmRSS kB.
 at1=$(awk '$1 >= 60 {print; exit}' "$work/rss")
 last=$(tail -1 "$work/rss")
-echo "durée ${elapsed} s, temps d'orgue $((organ_ms / 3600000)) h $(((organ_ms / 60000) % 60)) min, code $rc"
-echo "à 1 min  : pic $(echo "$at1" | awk '{print $2}') kB, résident $(echo "$at1" | awk '{print $3}') kB"
-echo "à la fin : pic $(echo "$last" | awk '{print $2}') kB, résident $(echo "$last" | awk '{print $3}') kB"
-awk '{printf "%s:%d ", $1, $3 / 1024} END {print "(s:Mo résidents)"}' "$work/rss"
+echo "duration ${elapsed} s, organ time $((organ_ms / 3600000)) h $(((organ_ms / 60000) % 60)) min, exit code $rc"
+echo "at 1 min: peak $(echo "$at1" | awk '{print $2}') kB, resident $(echo "$at1" | awk '{print $3}') kB"
+echo "at the end: peak $(echo "$last" | awk '{print $2}') kB, resident $(echo "$last" | awk '{print $3}') kB"
+awk '{printf "%s:%d ", $1, $3 / 1024} END {print "(s:MB resident)"}' "$work/rss"
 status=0
-[ $rc -eq 33 ] || { echo "ÉCHEC : code $rc"; tail -30 "$work/soak.err"; status=1; }
+[ $rc -eq 33 ] || { echo "FAIL: exit code $rc"; tail -30 "$work/soak.err"; status=1; }
 grep -q 'LeakSanitizer\|AddressSanitizer\|runtime error' "$work/soak.err" && {
-  echo "ÉCHEC : rapport du sanitizer"; grep -A20 'Sanitizer\|runtime error' "$work/soak.err" | head -40; status=1; }
+  echo "FAIL: sanitizer report"; grep -A20 'Sanitizer\|runtime error' "$work/soak.err" | head -40; status=1; }
 # After the warm-up the resident size must stay flat: the second half of the
 # run may not exceed the highest sample of the first half by more than 5 %.
 awk -v half=$((elapsed / 2)) '
   $1 <= half { if ($3 > first) first = $3 }
   $1 > half  { if ($3 > second) second = $3 }
-  END { if (second > first * 1.05) { printf "ÉCHEC : mémoire en hausse (%d -> %d kB)\n", first, second; exit 1 } }' \
+  END { if (second > first * 1.05) { printf "FAIL: memory rising (%d -> %d kB)\n", first, second; exit 1 } }' \
   "$work/rss" || status=1
 exit $status

@@ -9,7 +9,7 @@
 #   from ../share/orgue/demo beside it. A .deb is unpacked to a scratch root.
 set -u
 target=${1:-/usr/bin/orgue}; runs=${2:-5}
-command -v Xvfb >/dev/null || { echo "Xvfb absent"; exit 1; }
+command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 1; }
 work=$(mktemp -d)
 xpid=""
 trap '[ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"; true' EXIT
@@ -20,7 +20,7 @@ else
   bin=$(realpath "$target")
 fi
 demo=$(dirname "$bin")/../share/orgue/demo
-[ -x "$bin" ] && [ -f "$demo/Options.wri" ] || { echo "console ou démo installée introuvable : $bin"; exit 1; }
+[ -x "$bin" ] && [ -f "$demo/Options.wri" ] || { echo "installed console or demo not found: $bin"; exit 1; }
 
 disp=:96
 Xvfb $disp -screen 0 2560x740x24 -br -nolisten tcp >/dev/null 2>&1 &
@@ -79,11 +79,11 @@ for run in range(1, runs + 1):
     panel = next((t for t, s in log if s == final), None)
     step = 5.0 / len(log)
     if first is None or panel is None:
-        print("essai %d : rien à l'écran en 5 s" % run); continue
+        print("run %d: nothing on screen within 5 s" % run); continue
     firsts.append(first); panels.append(panel); steps.append(step)
-    print("essai %d : premiers pixels %.0f ms, tableau complet %.0f ms (une lecture toutes les %.1f ms)"
+    print("run %d: first pixels %.0f ms, full panel %.0f ms (one read every %.1f ms)"
           % (run, first * 1000, panel * 1000, step * 1000))
 if firsts:
-    print("médiane sur %d essais : premiers pixels %.0f ms, tableau complet %.0f ms"
+    print("median over %d runs: first pixels %.0f ms, full panel %.0f ms"
           % (len(firsts), statistics.median(firsts) * 1000, statistics.median(panels) * 1000))
 PY

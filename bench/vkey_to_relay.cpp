@@ -38,21 +38,16 @@ void BM_ScreenKeyToRelayByte(benchmark::State& state) {
   BenchConsole c("vkey_to_relay", BenchConsole::Screen::InMemory);
   showKeyboards(c);
   std::vector<double> latencies;
+  CardLatches cards;
+  cards.prime(c);
   for (auto _ : state) {
-    // With the key up: the bytes every pass writes.
-    const std::vector<uint8_t> baseline = c.baselinePass();
-    const size_t perPass = baseline.size();
-
     const uint64_t touched = steadyNs();
     touchKey(c);
     uint64_t out = 0;
-    size_t scanned = 0;
-    while (out == 0) {
+    for (int passes = 0; out == 0 && passes < 1000000; ++passes) {  // else the key never reached a relay
+      cards.forgetRecord();
       mainLoopPass(*c.organ);
-      const auto& w = gPort.recorded;
-      for (; scanned < w.size() && out == 0; ++scanned)
-        if (perPass > 0 && w[scanned].value != baseline[scanned % perPass]) out = w[scanned].steadyNs;
-      if (scanned > (1u << 21)) break;  // the key never reached a relay
+      out = cards.firstChange(touched);
     }
     const double seconds = out > touched ? (out - touched) / 1e9 : 0;
     state.SetIterationTime(seconds);

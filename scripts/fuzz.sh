@@ -42,7 +42,7 @@ for t in "${targets[@]}"; do
   status=${PIPESTATUS[0]}
   set -e
   if [ "$status" -ne 0 ]; then
-    echo "fuzz $t : arrêt sur une erreur (code $status), entrée dans build/fuzz/artifacts/" >&2
+    echo "fuzz $t: stopped on an error (exit code $status), input in build/fuzz/artifacts/" >&2
     exit "$status"
   fi
 done

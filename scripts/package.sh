@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the console and its Debian package, left in build/release.
+# Builds the Debian package, left in build/package: only what it holds (the
+# console, midi-dump, their manual pages), with only the packages that build
+# needs; no tests, no benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh package
-cmake --preset release >/dev/null
-cmake --build --preset release
-(cd build/release && cpack -G DEB)
-ls build/release/orgue_*.deb
+cmake --preset package >/dev/null
+cmake --build --preset package
+(cd build/package && cpack -G DEB)
+ls build/package/orgue_*.deb

@@ -3,9 +3,11 @@
 // checking why a file plays wrong: what the console sees is what is printed.
 //
 //   midi-dump [--packets] FILE     (FILE "-" reads standard input)
+//   midi-dump --help
 //
 // Exit status: the reader's result code (0 = whole file read, 1 to 9 = where
 // it stopped); 64 for a wrong command line; 66 when FILE cannot be opened.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -117,9 +119,26 @@ int escape(void*, long t, long len, const uint8_t* data) {
   return 0;
 }
 
+constexpr const char* kUsage = "Usage : midi-dump [--packets] FICHIER (FICHIER « - » : entrée standard)\n";
+
 int usage() {
-  std::fputs("Usage : midi-dump [--packets] FICHIER (FICHIER « - » : entrée standard)\n", stderr);
+  std::fputs(kUsage, stderr);
   return kExitUsage;
+}
+
+int help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "Écrit chaque événement que le lecteur de fichiers MIDI de la console trouve\n"
+      "dans FICHIER, un par ligne, puis « result N ».\n"
+      "  --packets   un message système exclusif envoyé en paquets (suites F7)\n"
+      "              s'écrit en une seule ligne, premier paquet et suites réunis\n"
+      "  -           lit le fichier sur l'entrée standard\n"
+      "  -h, --help  cette aide\n"
+      "Code de sortie : 0 fichier lu en entier, 1 à 9 l'endroit où la lecture s'est\n"
+      "arrêtée, 64 ligne de commande incorrecte, 66 fichier impossible à ouvrir.\n",
+      stdout);
+  return 0;
 }
 
 }  // namespace
@@ -128,7 +147,9 @@ int main(int argc, char** argv) {
   int16_t packets = 0;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--packets") == 0) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      return help();
+    } else if (std::strcmp(argv[i], "--packets") == 0) {
       packets = 1;
     } else if (!path && (argv[i][0] != '-' || std::strcmp(argv[i], "-") == 0)) {
       path = argv[i];
@@ -140,7 +161,7 @@ int main(int argc, char** argv) {
 
   FILE* in = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb");
   if (!in) {
-    std::fprintf(stderr, "midi-dump : impossible d'ouvrir %s\n", path);
+    std::fprintf(stderr, "midi-dump : impossible d'ouvrir %s : %s\n", path, std::strerror(errno));
     return kExitNoInput;
   }
   MidiFileCallbacks cb;

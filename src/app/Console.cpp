@@ -26,6 +26,8 @@
 #include "organ/RelayBus.h"
 #include "organ/Routing.h"
 #include "organ/ScreenRedraw.h"
+#include "platform/Clock.h"
+#include "platform/LoopWake.h"
 #include "platform/Text.h"
 #include "vkeys/VirtualKeyboards.h"
 
@@ -38,14 +40,18 @@ constexpr int kRemoteGeneralCancel = 2;
 
 char gStartPath[kStartPathSize] = "Options.wri";
 
-void saveOnClose() {
-  if (gOrgan) saveCombinationFile(*gOrgan);
+// The hooks' context is the place that holds the running cycle's Organ:
+// null between cycles.
+Organ* organOf(void* context) { return *static_cast<Organ**>(context); }
+
+void saveOnClose(void* context) {
+  if (Organ* o = organOf(context)) saveCombinationFile(*o);
 }
 
 
 // Back to the stop panel after a secondary window was closed.
-void closedWindow(WindowId n) {
-  Organ* o = gOrgan;
+void closedWindow(void* context, WindowId n) {
+  Organ* o = organOf(context);
   if (!o) return;
   switch (n) {
     case kVirtualKeyboardWindow:
@@ -67,8 +73,8 @@ void closedWindow(WindowId n) {
   o->numberEntryActive = 0;
 }
 
-void movedIn(WindowId n) {
-  Organ* o = gOrgan;
+void movedIn(void* context, WindowId n) {
+  Organ* o = organOf(context);
   if (!o) return;
   switch (n) {
     case kVirtualKeyboardWindow:
@@ -86,17 +92,17 @@ void movedIn(WindowId n) {
   }
 }
 
-void wheelTurned() {
-  if (gOrgan) gOrgan->wheelEventPending = 1;
+void wheelTurned(void* context) {
+  if (Organ* o = organOf(context)) o->wheelEventPending = 1;
 }
 
 // A modal chooser scrolled with the turn: the combination wheel must not.
-void wheelTaken() {
-  if (gOrgan) gOrgan->wheelEventPending = 0;
+void wheelTaken(void* context) {
+  if (Organ* o = organOf(context)) o->wheelEventPending = 0;
 }
 
-void endForMidiErrorOfOrgan() {
-  if (gOrgan) endForMidiError(*gOrgan);
+void endForMidiErrorOfOrgan(void* context) {
+  if (Organ* o = organOf(context)) endForMidiError(*o);
 }
 
 // Offers a consumed press to the handlers of the window that recorded it.
@@ -130,10 +136,6 @@ int pointerDispatch(Organ& o) {
 // While key contacts are read from the port, a key pressed on the console is
 // seen within a millisecond, as when the loop polled without rest.
 constexpr uint64_t kPortPollMs = 1;
-// The relay cards get the whole state again at least this often even when
-// nothing changes, so that a card that missed a byte (a glitch on the bus, a
-// card powered on late) is put right without any input.
-constexpr uint64_t kRelayRefreshMs = 10;
 // A MIDI keyboard plugged in is noticed within this time on a silent console.
 constexpr uint64_t kDeviceCheckMs = 100;
 // Console commands the dispatcher acts on (the reed call stays set, without
@@ -159,15 +161,22 @@ long centiseconds() {
   return static_cast<long>(gDisplay->ws->nowMs() / 10);
 }
 
-// The recorder screen runs a loop of its own; these keep the organ playing
-// there. The same port, routing and relay steps as a main-loop pass.
-void recorderSoundingSteps(Organ& o) {
-  if (!gPortUnavailable && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
+// The key contacts, the routing and the relay bus: one step of every pass,
+// of the main loop and of the recorder screen's own loop.
+void soundingSteps(Organ& o) {
+  const bool port = relayPortUsable();
+  // What the MIDI thread handled up to here is routed by this pass: a wake
+  // from now on is input the relay refresh must give way to.
+  if (port && (o.outputFlags & kDriveRelayCards)) platform::takeLoopWake();
+  if (port && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
   if (o.outputFlags & kDriveRelayCards) {
     routeKeys(o);
-    if (!gPortUnavailable) sendRelayOutputs(o);
+    sendRelayOutputs(o);
   }
 }
+
+uint64_t loopClockUs() { return gDisplay ? gDisplay->ws->nowUs() : platform::steadyUs(); }
+bool loopInputWaiting() { return platform::loopWakePending() || (gDisplay && gDisplay->ws->inputWaiting()); }
 
 // Presses and typed keys that play the virtual keyboards.
 void recorderOtherPress(Organ& o) {
@@ -271,9 +280,12 @@ int keyboardCommandStep(Organ& o) {
 
 uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
   uint64_t deadline = nowMs + kDeviceCheckMs;
-  if (!gPortUnavailable) {
+  if (relayPortUsable()) {
     if (o.outputFlags & kReadPortInputs) deadline = std::min(deadline, nowMs + kPortPollMs);
-    if (o.outputFlags & kDriveRelayCards) deadline = std::min(deadline, nowMs + kRelayRefreshMs);
+    // The first millisecond in which a rank falls due for its refresh.
+    const uint64_t refreshUs = nextRelayRefreshUs(o);
+    if ((o.outputFlags & kDriveRelayCards) && refreshUs != ~uint64_t{0})
+      deadline = std::clamp((refreshUs + 999) / 1000, nowMs, deadline);
   }
   const int64_t pulse = pulseDeadlineMs(o);
   if (pulse >= 0) deadline = std::clamp(static_cast<uint64_t>(pulse), nowMs, deadline);
@@ -305,11 +317,7 @@ int mainLoopPass(Organ& o) {
   if (o.virtualKeyboardMode != 1) releaseVirtualKeys(o);
   openMidiDevices(o);
   pulseStep(o, centiseconds());
-  if (!gPortUnavailable && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
-  if (o.outputFlags & kDriveRelayCards) {
-    routeKeys(o);
-    if (!gPortUnavailable) sendRelayOutputs(o);
-  }
+  soundingSteps(o);
   if (o.ranksWindowShown == 1) {
     d.currentWindow = kRanksWindow;
     drawOutputRanks(o);
@@ -328,8 +336,10 @@ int mainLoopPass(Organ& o) {
 int runCycle(Organ& o, const char* path) {
   Display& d = *gDisplay;
   loadOrgan(o, path);
-  // The port's base address is in the organ file: open it once that is read.
-  if (!openPortDriver(static_cast<unsigned>(o.portBase))) gPortUnavailable = true;
+  // The port's base address is in the organ file: open it once that is read,
+  // at every load (the port may have come back, or be another one now).
+  openPortDriver(static_cast<unsigned>(o.portBase));
+  forgetRelayBusTiming();
   enumerateMidiDevices(o);
   d.panelRedraw = kRedrawFull;
   resetInputKeys(o, false);
@@ -371,15 +381,19 @@ int runConsole() {
 
 void installConsoleHooks() {
   WindowHooks w;
+  w.context = &gOrgan;
   w.mainWindowClosed = saveOnClose;
   w.windowClosed = closedWindow;
   w.pointerMoved = movedIn;
   w.wheelTurned = wheelTurned;
   w.wheelTaken = wheelTaken;
   gWindowHooks = w;
+  gMidiHooks.context = &gOrgan;
   gMidiHooks.endForError = endForMidiErrorOfOrgan;
   gVirtualKeyHooks.drawKey = drawKey;
-  gRecorderHooks.soundingSteps = recorderSoundingSteps;
+  gRecorderHooks.soundingSteps = soundingSteps;
+  gRelayBusHooks.nowUs = loopClockUs;
+  gRelayBusHooks.inputWaiting = loopInputWaiting;
   gRecorderHooks.otherWindowPress = recorderOtherPress;
   gRecorderHooks.typedKeys = recorderTypedKeys;
 }

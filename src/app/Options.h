@@ -1,6 +1,7 @@
 // How this run reaches the outside world: chosen on the command line, never
 // configuration of the organ.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/Midi.h"
@@ -10,7 +11,7 @@ struct RunOptions {
   bool headless = false;
   std::string scriptPath;
   std::string midi;   // alsa, jack, sim; empty: alsa, or sim when headless
-  std::string port;   // auto, ppdev, sim, none; empty: auto, or sim when headless
+  std::string port;   // auto, ppdev, sim[:COSTns], none; empty: auto, or sim when headless
   std::string midiLog;
   std::string portLog;
   bool realTime = false;
@@ -21,8 +22,12 @@ struct RunOptions {
 
 // How the parallel port is reached (--port).
 enum class PortChoice { Auto, Ppdev, Simulated, None };
+// The simulated port with a cost per access (sim:1500ns) stands for a real
+// port in benches and scripts; beyond this it would stand for no port at all.
+constexpr uint32_t kMaxSimPortCostNs = 100000;
 
 // The option values in the services' terms; false for a value the option
 // does not know. main checks them all before any service starts.
 bool parseMidiOption(const RunOptions& options, platform::MidiApi& api);
-bool parsePortOption(const RunOptions& options, PortChoice& choice);
+// simCostNs: what one access of the simulated port costs (0 unless sim:COSTns).
+bool parsePortOption(const RunOptions& options, PortChoice& choice, uint32_t& simCostNs);

@@ -15,6 +15,7 @@
 namespace {
 
 PortChoice gChoice = PortChoice::Auto;
+uint32_t gSimCostNs = 0;
 bool gDenialShown = false;
 
 // port-status HEX...: what the simulated status register reads next.
@@ -44,13 +45,23 @@ void reportDeniedPort(const std::string& device) {
                  W("Port parallèle"));
 }
 
+// port-refuse: the next open of the simulated port fails, as at a load that
+// finds no port (or one it may not use).
+bool portRefuseCommand(const ScriptCommand& c) {
+  if (c.words.size() != 1) return false;
+  gPort.refuseNextOpen = true;
+  return true;
+}
+
 }  // namespace
 
-void startPortService(PortChoice choice, const RunOptions& options) {
+void startPortService(PortChoice choice, uint32_t simCostNs, const RunOptions& options) {
   gChoice = choice;
+  gSimCostNs = simCostNs;
   if (!options.portLog.empty() && !platform::openPortLog(gPort, options.portLog))
     std::fprintf(stderr, "orgue : journal du port impossible à créer : %s\n", options.portLog.c_str());
   registerScriptCommand("port-status", portStatusCommand);
+  registerScriptCommand("port-refuse", portRefuseCommand);
 }
 
 // The port's address comes from the organ file, so the cycle opens it once
@@ -60,6 +71,7 @@ bool openPortDriver(unsigned base) {
   std::string why;
   switch (gChoice) {
     case PortChoice::Simulated:
+      gPort.costNs = gSimCostNs;
       return platform::openPort(gPort, platform::PortBackend::Simulated, base, &why);
     case PortChoice::None:
       platform::closePort(gPort);

@@ -1,9 +1,11 @@
 #include "app/Script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -149,7 +151,7 @@ bool feedNext() {
 }
 
 bool isPreamble(const std::string& k) {
-  return k == "midi-in-devices" || k == "midi-out-devices" || k == "port-status";
+  return k == "midi-in-devices" || k == "midi-out-devices" || k == "port-status" || k == "port-refuse";
 }
 
 }  // namespace
@@ -182,7 +184,7 @@ bool parseScriptLine(const std::string& text, ScriptCommand& out) {
 bool loadScript(const std::string& path, const std::string& baseDir) {
   std::ifstream in(path);
   if (!in) {
-    std::fprintf(stderr, "script introuvable : %s\n", path.c_str());
+    std::fprintf(stderr, "script introuvable : %s : %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
   // A script replaces the one read before it.

@@ -26,6 +26,10 @@
 #include "platform/Text.h"
 #include "platform/Windows.h"
 
+// The version of the tree it was built from, written at each build.
+#if __has_include("OrgueVersion.h")
+#include "OrgueVersion.h"
+#endif
 #ifndef ORGUE_VERSION
 #define ORGUE_VERSION "(version inconnue)"
 #endif
@@ -40,7 +44,8 @@ void usage() {
       "  --headless            sans fenêtre : services en mémoire\n"
       "  --script FICHIER      commandes de test (avec --headless)\n"
       "  --midi alsa|jack|sim  pilote MIDI (alsa par défaut ; sim en --headless)\n"
-      "  --port auto|ppdev|sim|none  accès au port parallèle\n"
+      "  --port auto|ppdev|sim|none  accès au port parallèle (auto par défaut ; sim en --headless)\n"
+      "  --port sim:1500ns     port simulé dont chaque accès coûte ce temps\n"
       "  --midi-log FICHIER    journal des messages MIDI envoyés\n"
       "  --port-log FICHIER    journal des accès au port\n"
       "  --real-time           horloge réelle en --headless (et priorités temps réel)\n"
@@ -48,7 +53,7 @@ void usage() {
       "  --hide-pointer        pointeur caché (écrans tactiles)\n"
       "  --remote ADRESSE:PORT télécommande sur téléphone (page web), éteinte sans cette option\n"
       "  --version             nom et version\n"
-      "  --help                cette aide");
+      "  -h, --help            cette aide");
 }
 
 // A library that ends the process with exit() (Xlib does when the display
@@ -145,17 +150,23 @@ int main(int argc, char** argv) {
 
   // The option values, in the services' terms.
   PortChoice portChoice;
+  uint32_t simPortCostNs = 0;
   platform::MidiApi midiApi;
-  if (!parsePortOption(opt, portChoice))
-    refuseOptions(format("orgue : --port %s inconnu (auto, ppdev, sim ou none)\n", opt.port));
+  if (!parsePortOption(opt, portChoice, simPortCostNs))
+    refuseOptions(format("orgue : --port %s inconnu (auto, ppdev, sim, sim:1500ns jusqu'à 100000ns, ou none)\n",
+                         opt.port));
   if (!parseMidiOption(opt, midiApi))
     refuseOptions(format("orgue : pilote MIDI inconnu : %s (alsa, jack ou sim)\n", opt.midi));
 
   // Runs on the real clock ask for real-time scheduling before any MIDI
-  // input opens; a refusal changes nothing but is noted once in the load log.
+  // input opens; a refusal changes nothing but is noted once in the load log,
+  // on standard error and in the system log.
   if (!opt.headless || opt.realTime) {
     const std::string refused = platform::startRealTime();
-    if (!refused.empty()) appendLoadLogNote(W(refused));
+    if (!refused.empty()) {
+      appendLoadLogNote(W(refused));
+      platform::reportToAdministrator(refused);
+    }
   }
   // A headless run must never start real programs (the sampler, a viewer,
   // the power-off).
@@ -163,7 +174,7 @@ int main(int argc, char** argv) {
   // Headless scripts answer the file choosers with "choose PATH" and "cancel".
   registerChooserScriptCommands();
   // The parallel port: backend, access log, scripted status lines.
-  startPortService(portChoice, opt);
+  startPortService(portChoice, simPortCostNs, opt);
   // MIDI: ALSA, JACK or simulated devices, the sent-message log, the script's
   // device and message commands.
   static MidiIo midi;

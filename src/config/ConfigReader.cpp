@@ -1,5 +1,6 @@
 #include "config/ConfigReader.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -46,10 +47,12 @@ int ConfigReader::openFile(const char* path, const char* mode) {
     return -1;
   }
   std::string real = platform::resolvePath(path);
-  file = std::fopen(real.c_str(), mode);
+  file = platform::openDataFile(real, mode);
   if (!file) {
+    const int error = errno;
     std::fputs("***erreur Ouverture fopen\n", stdout);
     std::fflush(stdout);
+    platform::reportFileError(real, error);
     return -1;
   }
   std::fseek(file, 0, SEEK_END);
@@ -60,6 +63,8 @@ int ConfigReader::openFile(const char* path, const char* mode) {
     std::fclose(file);
     file = nullptr;
     std::fputs("***erreur Ouverture fopen\n", stdout);
+    std::fflush(stdout);
+    platform::reportFileError(real, EFBIG);
     return -1;
   }
   size = static_cast<int32_t>(end);

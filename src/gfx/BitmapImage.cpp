@@ -1,6 +1,7 @@
 #include "gfx/BitmapImage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -164,7 +165,9 @@ std::shared_ptr<const BitmapImage> decodedFile(const std::string& path) {
   }
   std::vector<uint8_t> file;
   if (!platform::readFile(resolved, file)) {
+    const int error = errno;
     showMessageBox(W("Erreur Répertoire boutons\nClicker sur OK pour terminer"), path);
+    platform::reportFileError(resolved, error);
     platform::endProcess(kExitPictureMissing);
   }
   // Not a BMP file, or a size no screen can draw: a picture that cannot be read.

@@ -224,18 +224,20 @@ extern Display* gDisplay;
 // What window events mean to the console above this layer. The window
 // procedures only record input and redraw requests; whatever a close, a
 // move or a wheel turn changes in the console's own state goes through these
-// operations, filled by app/ (a null entry does nothing).
+// operations, filled by app/ (a null entry does nothing). Each is handed
+// the record's context: what app/ acts on, so the hooks reach for no global.
 struct WindowHooks {
+  void* context = nullptr;
   // The organist closed the main window: run before the process ends.
-  void (*mainWindowClosed)() = nullptr;
+  void (*mainWindowClosed)(void* context) = nullptr;
   // Secondary window n was closed (it is hidden already).
-  void (*windowClosed)(WindowId n) = nullptr;
+  void (*windowClosed)(void* context, WindowId n) = nullptr;
   // The pointer moved in window n (leftDown tells whether it drags).
-  void (*pointerMoved)(WindowId n) = nullptr;
+  void (*pointerMoved)(void* context, WindowId n) = nullptr;
   // The wheel turned over the main or the virtual keyboards' window.
-  void (*wheelTurned)() = nullptr;
+  void (*wheelTurned)(void* context) = nullptr;
   // A modal chooser used that turn itself: the console must not see it.
-  void (*wheelTaken)() = nullptr;
+  void (*wheelTaken)(void* context) = nullptr;
 };
 extern WindowHooks gWindowHooks;
 

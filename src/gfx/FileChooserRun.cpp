@@ -95,7 +95,7 @@ ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
       case EventType::Wheel:
         if (e.window == 0) {
           c.scroll(d.wheelDelta > 0 ? -1 : 1);
-          if (gWindowHooks.wheelTaken) gWindowHooks.wheelTaken();
+          if (gWindowHooks.wheelTaken) gWindowHooks.wheelTaken(gWindowHooks.context);
           redraw = true;
         }
         break;

@@ -72,7 +72,7 @@ void onPaint(Display& d, WindowId n) {
 void onClose(Display& d, WindowId n) {
   if (n == kMainWindow) {
     // The organist closed the console: keep the combinations, then end.
-    if (gWindowHooks.mainWindowClosed) gWindowHooks.mainWindowClosed();
+    if (gWindowHooks.mainWindowClosed) gWindowHooks.mainWindowClosed(gWindowHooks.context);
     platform::endProcess(kExitMainWindowClosed);
   }
   d.showWindow(n, ShowMode::Hidden);
@@ -95,7 +95,7 @@ void onClose(Display& d, WindowId n) {
     default:
       break;
   }
-  if (gWindowHooks.windowClosed) gWindowHooks.windowClosed(n);
+  if (gWindowHooks.windowClosed) gWindowHooks.windowClosed(gWindowHooks.context, n);
 }
 
 void onMove(Display& d, WindowId n, const Event& e) {
@@ -110,7 +110,7 @@ void onMove(Display& d, WindowId n, const Event& e) {
     default:
       break;
   }
-  if (gWindowHooks.pointerMoved) gWindowHooks.pointerMoved(n);
+  if (gWindowHooks.pointerMoved) gWindowHooks.pointerMoved(gWindowHooks.context, n);
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ void Display::dispatch(const Event& e) {
       if (n == kWheelWindowGroup[0] || n == kWheelWindowGroup[1]) {
         wheelDelta = static_cast<int16_t>(e.value);
         recordPosition(*this, e);
-        if (gWindowHooks.wheelTurned) gWindowHooks.wheelTurned();
+        if (gWindowHooks.wheelTurned) gWindowHooks.wheelTurned(gWindowHooks.context);
       }
       break;
     case EventType::Move:

@@ -107,7 +107,8 @@ constexpr int kMidiOpenFailed = -1;
 struct MidiHooks {
   // A send on the main thread failed and its boxes were shown: the program
   // ends (combinations kept, the main loop stops at its next pass).
-  void (*endForError)() = nullptr;
+  void* context = nullptr;
+  void (*endForError)(void* context) = nullptr;
 };
 extern MidiHooks gMidiHooks;
 

@@ -91,7 +91,7 @@ int sendShortMessage(uint32_t packed) {
     tSendFailed = true;
   } else {
     showSendFailedBox();
-    if (gMidiHooks.endForError) gMidiHooks.endForError();
+    if (gMidiHooks.endForError) gMidiHooks.endForError(gMidiHooks.context);
   }
   return result;
 }

@@ -68,24 +68,29 @@ void createCombinationMemory(Organ& o) {
 
 void loadCombinationFile(Organ& o) {
   const std::string path = platform::resolvePath(o.combinationFilePath);
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = platform::openDataFile(path, "rb");
   if (!f && errno == ENOENT) {
     showMessageBox(W("Pas de fichiers des combinaisons enregistrées : corvane vous en créée un"),
                    kWarningCaption);
     // A new file holds the empty combinations in the full layout, so the
     // next load finds exactly what this one starts with.
     const std::vector<uint8_t> empty = fileImage(o);
-    if (!platform::writeFileAtomically(path, empty.data(), empty.size())) platform::endProcess(kExitCreateFailed);
+    if (!platform::writeFileAtomically(path, empty.data(), empty.size())) {
+      platform::reportFileError(path, errno);
+      platform::endProcess(kExitCreateFailed);
+    }
   } else if (!f) {
     // The file is there but cannot be read: keep it for the organist to
     // repair rather than replacing it with empty combinations.
+    const int error = errno;
     showMessageBox(W("Fichier des combinaisons illisible : ") + o.combinationFilePath, kWarningCaption);
+    platform::reportFileError(path, error);
   } else {
     o.combinationFile = f;
     // A short file fills what it holds; the rest stays empty.
     const size_t store = storeBytes(o);
     size_t got = store > 0 ? std::fread(o.combinationMemory.get(), 1, store, f) : 0;
-    if (got == store) std::fread(o.combinationNames, 1, sizeof o.combinationNames, f);
+    if (got == store) got += std::fread(o.combinationNames, 1, sizeof o.combinationNames, f);
     std::fclose(f);
     o.combinationFile = nullptr;
     // Names are read as zero-terminated texts: the last byte stays a zero.
@@ -104,6 +109,9 @@ void saveCombinationFile(Organ& o) {
   const std::vector<uint8_t> bytes = fileImage(o);
   // The new contents go to a file beside the old one and replace it only
   // once complete: a failure or a crash leaves the previous combinations.
-  if (!platform::writeFileAtomically(platform::resolvePath(o.combinationFilePath), bytes.data(), bytes.size()))
+  const std::string path = platform::resolvePath(o.combinationFilePath);
+  if (!platform::writeFileAtomically(path, bytes.data(), bytes.size())) {
+    platform::reportFileError(path, errno);
     platform::endProcess(kExitSaveFailed);
+  }
 }

@@ -190,10 +190,16 @@ struct PulseTiming {
 };
 extern PulseTiming gPulseTiming;
 
-// A rank's 64-bit pipe mask, and the mask as last drawn in the ranks window.
+// No card write yet for this rank (RankMask::sentAtUs).
+constexpr uint64_t kNeverSent = ~uint64_t{0};
+
+// A rank's 64-bit pipe mask, the mask as last drawn in the ranks window, and
+// the mask as last written to its relay card, with when (the relay bus).
 struct RankMask {
   uint64_t mask = kAllReleased;
   uint64_t drawn = kAllReleased;
+  uint64_t sent = kAllReleased;
+  uint64_t sentAtUs = kNeverSent;
 };
 
 // What the MIDI thread's input handler reads and writes, and nothing more:

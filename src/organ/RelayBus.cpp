@@ -3,10 +3,13 @@
 // data lines; key contacts are read back four status lines at a time.
 #include "organ/RelayBus.h"
 
+#include <algorithm>
+
 #include "organ/Organ.h"
+#include "platform/Clock.h"
 #include "platform/Port.h"
 
-std::atomic<bool> gPortUnavailable{false};
+RelayBusHooks gRelayBusHooks;
 
 namespace {
 
@@ -24,7 +27,8 @@ constexpr int kHalfUpper = 1;
 constexpr int kHalfLower = 0;
 
 // Key-contact read: addresses of the first byte of keyboards 0, 1 and 2,
-// each next byte one address lower.
+// each next byte one address lower. An organ of fewer keyboards has no
+// contacts wired for the others: their read would only cost bus time.
 constexpr int kInputKeyboards = 3;
 constexpr uint8_t kInputStart[kInputKeyboards] = {0xFF, 0xF7, 0xEF};
 constexpr uint8_t kCtlReadSelect = 0x01;
@@ -35,7 +39,9 @@ constexpr uint64_t kTopByte = 0xFFull << 56;  // keys 56..63: no contacts wired
 constexpr int kBytesPerMask = 8;
 constexpr uint8_t kSubAddressBits = 0xF8;
 
-bool portUsable() { return !gPortUnavailable.load(std::memory_order_relaxed) && gPort.backend != platform::PortBackend::None; }
+uint64_t nowUs() { return gRelayBusHooks.nowUs ? gRelayBusHooks.nowUs() : platform::steadyUs(); }
+
+bool inputWaiting() { return gRelayBusHooks.inputWaiting && gRelayBusHooks.inputWaiting(); }
 
 // Every write goes out twice: the repetition is the bus timing the cards need.
 inline void writeTwice(PortRegister reg, uint8_t value) {
@@ -103,20 +109,80 @@ uint8_t readContacts(uint8_t address) {
   return static_cast<uint8_t>(((v & 0xAA) >> 1) | ((v & 0x55) << 1));
 }
 
+// How long a rank takes on this port (a running average, in µs): a port
+// too slow for the organ stretches the refresh rather than keep the loop on
+// the bus without a break.
+uint64_t gRankBusUs = 0;
+
+// The refresh age and its limit on this port: as set, unless a sweep of
+// every rank takes longer than three quarters of that.
+uint64_t refreshAgeUs(const Organ& o) {
+  return std::max(kRelayRefreshUs, gRankBusUs * static_cast<uint64_t>(o.rankCount) * 4 / 3);
+}
+uint64_t refreshLimitUs(const Organ& o) { return refreshAgeUs(o) + (kRelayRefreshLimitUs - kRelayRefreshUs); }
+
+// A rank goes out whole: its eight bytes, then it counts as sent.
+void writeRank(Organ& o, int r) {
+  RankMask& m = o.m_som[r];
+  const uint64_t start = nowUs();
+  sendRank(o.ranks[r], m.mask);
+  m.sent = m.mask;
+  m.sentAtUs = nowUs();
+  gRankBusUs = (gRankBusUs * 7 + (m.sentAtUs - start)) / 8;
+}
+
+// The rank whose card got it longest ago (the first declared among equals).
+int oldestRank(const Organ& o) {
+  int oldest = 0;
+  for (int r = 1; r < o.rankCount; ++r)
+    if (o.m_som[r].sentAtUs < o.m_som[oldest].sentAtUs) oldest = r;
+  return oldest;
+}
+
 }  // namespace
 
+bool relayPortUsable() { return platform::portOpen(gPort); }
+
+void forgetRelayBusTiming() { gRankBusUs = 0; }
+
 void writeCardByte(Organ&, uint8_t address, uint8_t data, uint8_t controlBase) {
-  if (portUsable()) cardByte(address, data, controlBase);
+  if (relayPortUsable()) cardByte(address, data, controlBase);
 }
 
 void sendRelayOutputs(Organ& o) {
-  if (!portUsable() || !o.ranks || !o.m_som) return;
-  for (int r = 0; r < o.rankCount; ++r) sendRank(o.ranks[r], o.m_som[r].mask);
+  if (!relayPortUsable() || !o.ranks || !o.m_som || o.rankCount <= 0) return;
+  // What the organist just did reaches its pipes before anything else.
+  for (int r = 0; r < o.rankCount; ++r) {
+    const RankMask& m = o.m_som[r];
+    if (m.sentAtUs == kNeverSent || m.sent != m.mask) writeRank(o, r);
+  }
+  // The refresh: cards latch what they are sent, yet expect it again and
+  // again (one that missed a byte, or was powered on late, is put right).
+  // One sweep at most: a port too slow for the organ (a whole sweep longer
+  // than the limit) must still let the loop route and draw between sweeps.
+  const bool contacts = (o.outputFlags & kReadPortInputs) != 0;
+  const uint64_t start = nowUs();
+  const uint64_t due = refreshAgeUs(o), limit = refreshLimitUs(o);
+  for (int written = 0; written < o.rankCount; ++written) {
+    const int r = oldestRank(o);
+    const uint64_t now = nowUs();
+    const uint64_t age = now - o.m_som[r].sentAtUs;
+    if (age < due) break;
+    if (age < limit && (inputWaiting() || (contacts && now - start >= kContactsPollUs))) break;
+    writeRank(o, r);
+  }
+}
+
+uint64_t nextRelayRefreshUs(const Organ& o) {
+  if (!o.ranks || !o.m_som || o.rankCount <= 0) return ~uint64_t{0};
+  const uint64_t oldest = o.m_som[oldestRank(o)].sentAtUs;
+  return oldest == kNeverSent ? 0 : oldest + refreshAgeUs(o);
 }
 
 void readPortInputs(Organ& o) {
-  if (!portUsable()) return;
-  for (int kb = 0; kb < kInputKeyboards; ++kb) {
+  if (!relayPortUsable()) return;
+  const int wired = std::clamp(o.keyboardCount, 0, kInputKeyboards);
+  for (int kb = 0; kb < wired; ++kb) {
     uint64_t keys = 0;
     for (int i = 0; i < kBytesPerMask; ++i) keys |= uint64_t{readContacts(static_cast<uint8_t>(kInputStart[kb] - i))} << (8 * i);
     // The port replaces whatever MIDI or the screen had set on these keyboards.

@@ -1,13 +1,55 @@
 // Relay cards and key contacts on the parallel port.
+//
+// The bus is slow: a port access costs 1 to 3 µs on a console PC, and a rank
+// is 112 of them, so writing every rank on every pass would keep the loop on
+// the port for milliseconds while a note waits its turn. A pass therefore
+// writes first the ranks whose mask changed since their card last got it,
+// then refreshes the others, oldest first, once they fall due. The refresh
+// stops at a rank boundary when input waits (the next pass routes it and
+// writes its ranks first), except for a rank so old that its card must get
+// it now.
 #pragma once
-#include <atomic>
 #include <cstdint>
 struct Organ;
 
-// Set when the port driver cannot be opened; never cleared again. The relay
-// bus then neither writes the cards nor reads the key contacts.
-extern std::atomic<bool> gPortUnavailable;
+// A rank is refreshed once its card last got it this long ago (early enough
+// that refreshes put off by input stay clear of the limit below)...
+constexpr uint64_t kRelayRefreshUs = 13000;
+// ...and written even when input waits once it is this old, so that every
+// card gets its whole state again within 20 ms, its rank's bus time and the
+// loop's wake included. A port too slow to write every rank in three
+// quarters of the refresh age stretches both (the bus must leave the loop
+// some rest): no card can then be refreshed within 20 ms anyway.
+constexpr uint64_t kRelayRefreshLimitUs = 18000;
+// While key contacts are read from the port, a refresh hands the bus back to
+// the next pass's contacts read after this long.
+constexpr uint64_t kContactsPollUs = 1000;
 
+// What the bus asks of the loop, filled by app/: the loop's clock in
+// microseconds (the virtual clock in scripted runs), and whether input is
+// waiting that the next pass must route (a MIDI message, a window event).
+// Without them: the steady clock, and no input.
+struct RelayBusHooks {
+  uint64_t (*nowUs)() = nullptr;
+  bool (*inputWaiting)() = nullptr;
+};
+extern RelayBusHooks gRelayBusHooks;
+
+// Whether the port is open for the relay cards and the key contacts. The
+// port is opened at every organ load: this is the one place that says so.
+bool relayPortUsable();
+
+// The port's speed measured so far is forgotten: at each load, the port may
+// be another one.
+void forgetRelayBusTiming();
+
+// Changed ranks first, in declaration order; then the refresh of the ranks
+// that fall due, oldest first, until input waits.
 void sendRelayOutputs(Organ& organ);
+// When (on the hooks' clock) the next rank falls due for its refresh: 0
+// while a rank was never written, ~0 when the organ has no rank.
+uint64_t nextRelayRefreshUs(const Organ& organ);
+// Reads the key contacts of the keyboards the organ has on the port
+// (keyboards 0 to 2, as many as it has) into clav64in.
 void readPortInputs(Organ& organ);
 void writeCardByte(Organ& organ, uint8_t address, uint8_t data, uint8_t controlBase);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -63,14 +65,64 @@ std::string resolvePath(std::string_view windowsPath) {
   return built;
 }
 
+std::FILE* openDataFile(const std::string& path, const char* mode) {
+  int flags = 0;
+  const bool update = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r': flags = update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT; break;
+    case 'a': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  // Non-blocking only for the open itself: a FIFO with no writer would
+  // otherwise hold the load for ever before it can be told apart.
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (mode[0] == 'w' && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return f;
+}
+
+void reportFileError(const std::string& path, int error) {
+  struct stat st {};
+  const char* reason = std::strerror(error);
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode)   ? "c'est un dossier, pas un fichier"
+             : S_ISFIFO(st.st_mode) ? "c'est un tube (FIFO), pas un fichier"
+             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "c'est un périphérique, pas un fichier"
+                                                          : "ce n'est pas un fichier ordinaire";
+  }
+  // The administrator reads this far from the console's folder: a relative
+  // name is given from the folder the console is in.
+  const std::string where = !path.empty() && path[0] != '/' ? currentFolder() + "/" + path : path;
+  std::fprintf(stderr, "orgue : %s : %s\n", where.c_str(), reason);
+}
+
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = openDataFile(path, "rb");
   if (!f) return false;
   out.clear();
-  // A regular file's size is known: room for all of it at once, so that a
-  // picture of megabytes is not copied again at every growth of the buffer.
-  // Anything else (a pipe, a device), and what lies beyond 256 MB, grows as
-  // it comes.
+  // The file's size is known: room for all of it at once, so that a picture
+  // of megabytes is not copied again at every growth of the buffer. What
+  // lies beyond 256 MB (or a file that grows meanwhile) grows as it comes.
   constexpr off_t kReserveAtMost = off_t{256} << 20;
   struct stat st {};
   if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
@@ -85,28 +137,30 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
   std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  // On failure the new file goes, and errno still says what failed.
+  auto fail = [&](int openFd) {
+    const int error = errno;
+    if (openFd >= 0) ::close(openFd);
+    ::unlink(tmp.c_str());
+    errno = error;
+    return false;
+  };
   const char* p = static_cast<const char*>(data);
   size_t left = size;
   while (left > 0) {
     ssize_t w = ::write(fd, p, left);
     if (w <= 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
+      if (w == 0) errno = EIO;
+      return fail(fd);
     }
     p += w;
     left -= static_cast<size_t>(w);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  if (::fsync(fd) != 0) return fail(fd);
+  if (::close(fd) != 0) return fail(-1);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(-1);
   // The rename itself is on disk only once the folder is: a power cut right
   // after a save must not bring the old file back. The save has succeeded
   // whatever this says.

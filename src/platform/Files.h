@@ -3,6 +3,7 @@
 // organist meant on a Linux file system.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,19 @@ struct FileStamp {
 };
 FileStamp fileStamp(const std::string& path);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Opens a file of the organ's folder (organ file, options, combinations,
+// pictures, load log) as fopen does with mode, but only a regular file: a
+// name that points at a folder, a device or a FIFO is refused at once rather
+// than blocking the open or being read without end. nullptr with errno set
+// on failure.
+std::FILE* openDataFile(const std::string& path, const char* mode);
+
+// One line on standard error for the administrator, written after the
+// organist's own message: "orgue : PATH : reason", the reason being the
+// system's text for error, or what the name points at when it is no file.
+void reportFileError(const std::string& path, int error);
+
+// Reads a whole regular file; false when it cannot be opened or read.
 bool readFile(const std::string& path, std::vector<uint8_t>& out);
 
 // Writes a file so that a crash in the middle leaves the previous file whole:

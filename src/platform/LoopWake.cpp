@@ -42,6 +42,8 @@ bool takeLoopWake() {
   return gWakePending.exchange(false, std::memory_order_acq_rel);
 }
 
+bool loopWakePending() { return gWakePending.load(std::memory_order_acquire); }
+
 int loopWakeFd() { return gWakeFd.load(std::memory_order_acquire); }
 
 }  // namespace platform

@@ -16,6 +16,9 @@ void wakeMainLoop();
 // Main thread, once it is awake and before it reads what the other threads
 // wrote: true when a wake was pending. Empties the eventfd.
 bool takeLoopWake();
+// Main thread, without taking it: a wake came since the loop last took one
+// (the relay bus's refresh gives way to the input behind it).
+bool loopWakePending();
 // The descriptor the loop's wait watches (readable while a wake is pending),
 // -1 when there is none.
 int loopWakeFd();

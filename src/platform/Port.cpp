@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,9 +48,8 @@ int parportAtBase(unsigned base) {
   while (dirent* e = readdir(dir)) {
     int n = -1;
     if (std::sscanf(e->d_name, "parport%d", &n) != 1 || n < 0) continue;
-    char path[128];
-    std::snprintf(path, sizeof path, "%s/%s/base-addr", proc.c_str(), e->d_name);
-    FILE* f = std::fopen(path, "r");
+    const std::string path = proc + "/" + e->d_name + "/base-addr";
+    FILE* f = std::fopen(path.c_str(), "r");
     if (!f) continue;
     unsigned long addr = 0;
     const bool ok = std::fscanf(f, "%lu", &addr) == 1;
@@ -94,9 +94,47 @@ bool openPpdev(Port& port, unsigned base, std::string* why) {
 constexpr unsigned kLowestPortBase = 0x100;
 constexpr unsigned kHighestPortBase = 0xFFFF - kRegisterCount + 1;
 
+// True when the kernel itself says a parallel port sits at base: the
+// parport driver's own list, or a "parport" range of /proc/ioports holding
+// the three registers. Raw writes anywhere else could reach another
+// device (a disk controller, a serial port) on a wrong PORT_BASE.
+bool kernelListsParport(unsigned base) {
+  if (parportAtBase(base) >= 0) return true;
+  const std::string ioports = systemRoot() + "/proc/ioports";
+  FILE* f = std::fopen(ioports.c_str(), "r");
+  if (!f) return false;
+  char line[256];
+  bool listed = false;
+  while (!listed && std::fgets(line, sizeof line, f)) {
+    unsigned first = 0, last = 0;
+    char name[64] = "";
+    if (std::sscanf(line, " %x-%x : %63s", &first, &last, name) == 3 &&
+        std::strncmp(name, "parport", 7) == 0 && first <= base && base + kRegisterCount - 1 <= last)
+      listed = true;
+  }
+  std::fclose(f);
+  return listed;
+}
+
+std::string hexAddress(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
 bool openIoPorts(Port& port, unsigned base, std::string* why) {
   if (base < kLowestPortBase || base > kHighestPortBase) {
-    if (why) *why = "adresse de port " + std::to_string(base) + " refusée";
+    if (why) *why = "adresse de port " + hexAddress(base) + " refusée";
+    return false;
+  }
+  if (!kernelListsParport(base)) {
+    const std::string refusal = "adresse " + hexAddress(base) +
+                                " refusée : le noyau n'y déclare aucun port parallèle "
+                                "(/proc/ioports ; pilote parport_pc chargé ?)";
+    // The automatic choice falls back here quietly when ppdev is missing:
+    // the administrator still learns why the relay cards stay silent.
+    std::fprintf(stderr, "orgue : accès direct au port : %s\n", refusal.c_str());
+    if (why) *why = refusal;
     return false;
   }
 #ifdef ORGUE_HAVE_IOPORTS
@@ -121,7 +159,18 @@ void logAccess(FILE* log, char kind, PortRegister reg, uint8_t value) {
   std::fwrite(line, 1, sizeof line, log);
 }
 
+// The simulated access takes as long as a real one would, on this thread:
+// the loop is as busy as it would be on the console PC.
+void spend(uint32_t ns) {
+  if (ns == 0) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
+
+// Stamped once the access is over, as the card sees it.
 void record(Port& port, bool write, PortRegister reg, uint8_t value) {
+  spend(port.costNs);
   if (port.recorded.size() >= port.recordLimit) return;
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   port.recorded.push_back(PortAccess{
@@ -139,6 +188,11 @@ bool openPort(Port& port, PortBackend backend, unsigned base, std::string* why) 
     case PortBackend::IoPorts:
       return openIoPorts(port, base, why);
     case PortBackend::Simulated:
+      if (port.refuseNextOpen) {
+        port.refuseNextOpen = false;
+        if (why) *why = "port simulé refusé";
+        return false;
+      }
       port.base = base;
       port.backend = PortBackend::Simulated;
       return true;

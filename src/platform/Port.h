@@ -31,6 +31,12 @@ struct Port {
   PortBackend backend = PortBackend::None;
   int fd = -1;         // ppdev: the claimed /dev/parportN
   unsigned base = 0;   // I/O ports: the data register's address
+  // Simulated port: what one access costs, spent as a busy wait, as a real
+  // port's system call and ISA bus cycle keep the loop busy (0: free).
+  uint32_t costNs = 0;
+  // Simulated port: the next open is refused, as a port missing or denied
+  // would be (a script's port-refuse).
+  bool refuseNextOpen = false;
   // Simulated port: status bytes handed out in order, then kIdleStatus.
   std::vector<uint8_t> scriptedStatus;
   size_t nextStatus = 0;
@@ -51,6 +57,9 @@ struct Port {
 // port held before. False, with the reason in why, when access is refused.
 bool openPort(Port& port, PortBackend backend, unsigned base, std::string* why);
 void closePort(Port& port);
+// Whether the port is open on some backend: the one answer to "may the relay
+// bus and the key contacts use it now".
+inline bool portOpen(const Port& port) { return port.backend != PortBackend::None; }
 
 void portWrite(Port& port, PortRegister reg, uint8_t value);
 uint8_t portRead(Port& port, PortRegister reg);

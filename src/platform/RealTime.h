@@ -27,8 +27,14 @@ constexpr int kMainLoopPriority = 30;
 // granted, and puts the calling thread at kMainLoopPriority. Children (the
 // sampler, the document viewer, the shutdown command) start with the normal
 // policy. Returns "" when all of it was granted, otherwise one line (UTF-8)
-// saying what was refused and what grants it.
+// saying what was refused (the limits and the capability as this process
+// has them) and what grants it on this machine (the group orgue, the
+// account's membership, the session to reopen).
 std::string startRealTime();
+
+// A line for the administrator: on standard error, and in the system log
+// unless standard error is the journal already.
+void reportToAdministrator(const std::string& line);
 
 // Runs on a MIDI input thread, at its first message: puts it at
 // kMidiThreadPriority when startRealTime found that allowed, and on the main

@@ -4,6 +4,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <climits>
 #include <chrono>
 #include <deque>
@@ -177,6 +179,8 @@ bool translate(SdlBackend* b, const SDL_Event& ev, Event& e) {
   }
 }
 
+bool named(const char* variable) { return variable && *variable; }
+
 }  // namespace
 
 SdlBackend* sdlStart(std::string* why, const ScreenSettings& settings) {
@@ -185,9 +189,27 @@ SdlBackend* sdlStart(std::string* why, const ScreenSettings& settings) {
   // Window surfaces go straight to the display server (shared memory on
   // X11) rather than through a GL renderer, software or not.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Without a display server SDL falls back to drivers that show nothing
+  // (offscreen, dummy): the console would play on, at real-time priority,
+  // with no window anyone can see. A driver is only taken from SDL's choice
+  // when a display was named, or when SDL_VIDEODRIVER names one on purpose
+  // (kmsdrm on a machine without a desktop).
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if ((!driver || !*driver) && !named(std::getenv("DISPLAY")) && !named(std::getenv("WAYLAND_DISPLAY"))) {
+    if (why) *why = "ni DISPLAY ni WAYLAND_DISPLAY";
+    return nullptr;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     if (why) *why = SDL_GetError();
     return nullptr;
+  }
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
+    if (chosen && std::strcmp(chosen, invisible) == 0) {
+      if (why) *why = std::string("pilote vidéo SDL « ") + chosen + " » sans écran";
+      SDL_Quit();
+      return nullptr;
+    }
   }
   SDL_StartTextInput();
   if (settings.hidePointer) SDL_ShowCursor(SDL_DISABLE);
@@ -350,6 +372,13 @@ void sdlWaitForInput(SdlBackend* b, uint64_t deadlineMs) {
     if (SDL_WaitEventTimeout(nullptr, 1)) return;
     if (static_cast<int64_t>(nowMs()) >= end) return;
   }
+}
+
+bool sdlInputWaiting(SdlBackend* b) {
+  if (!b->pending.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  if (b->displayFd < 0) return false;
+  pollfd display{b->displayFd, POLLIN, 0};
+  return ::poll(&display, 1, 0) > 0;
 }
 
 void sdlStartTimer(SdlBackend* b, int ms) { b->timerDeadline = static_cast<int64_t>(nowMs()) + std::max(ms, 0); }

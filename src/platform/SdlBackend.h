@@ -15,6 +15,9 @@ void sdlShow(SdlBackend* b, int n, ShowMode mode);
 void sdlSetTitle(SdlBackend* b, int n, const std::string& titleUtf8);
 bool sdlPoll(SdlBackend* b, Event& e, bool blocking);
 void sdlWaitForInput(SdlBackend* b, uint64_t deadlineMs);
+// Without waiting or reading anything: an event is queued, or the display
+// server has sent something not read yet.
+bool sdlInputWaiting(SdlBackend* b);
 // Called once per main-loop pass: the next pass takes what the display
 // server sent once more (a non-blocking poll reads the connection once).
 void sdlPassCompleted(SdlBackend* b);

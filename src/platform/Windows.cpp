@@ -163,6 +163,11 @@ void WindowSystem::waitForInput(uint64_t deadlineMs) {
   takeLoopWake();
 }
 
+bool WindowSystem::inputWaiting() {
+  if (kind == Kind::Sdl) return sdlInputWaiting(sdl);
+  return !scripted.ready.empty();
+}
+
 void WindowSystem::passCompleted() {
   if (kind == Kind::Sdl) {
     sdlPassCompleted(sdl);
@@ -217,6 +222,11 @@ void WindowSystem::stopTimer() {
 uint64_t WindowSystem::nowMs() const {
   if (kind == Kind::Sdl) return steadyMs();
   return scripted.now();
+}
+
+uint64_t WindowSystem::nowUs() const {
+  if (kind == Kind::Scripted && !scripted.realTime) return scripted.virtualMs * 1000;
+  return steadyUs();
 }
 
 void WindowSystem::messageBox(std::string_view textCp1252, std::string_view captionCp1252) {

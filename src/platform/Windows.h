@@ -116,6 +116,9 @@ struct WindowSystem {
   // while the pass ran ends the wait at once. On the virtual clock nothing
   // waits: the script's time moves pass by pass.
   void waitForInput(uint64_t deadlineMs);
+  // Without waiting: a window event is there for the next pass (the relay
+  // bus's refresh gives way to it).
+  bool inputWaiting();
   // Called once at the end of every main-loop pass.
   void passCompleted();
 
@@ -123,6 +126,8 @@ struct WindowSystem {
   void startTimer(int ms);
   void stopTimer();
   uint64_t nowMs() const;
+  // The same clock in microseconds (the virtual clock's whole milliseconds).
+  uint64_t nowUs() const;
 
   // Modal box with one OK button; returns when it is confirmed.
   void messageBox(std::string_view textCp1252, std::string_view captionCp1252);

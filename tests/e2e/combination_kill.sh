@@ -9,8 +9,8 @@ set -u
 bin=$1; src=$2
 kills=${KILLS:-50}
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
-[ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+[ -f "$src/demo/Options.wri" ] || { echo "demo organ missing"; exit 77; }
 
 cp -r "$src/demo" "$work/demo"
 rm -f "$work/demo/"*.ORG "$work/demo/"*.ORG.tmp "$work/demo/registre.dat" "$work/demo/O_MOVES.H"
@@ -31,14 +31,14 @@ printf 'wait 300\ntouch 354 98\ntouch 65 321\nwait 300\n' > "$work/store.txt"
 # The only two files the saves can write: every combination empty (as the
 # first start creates it), and combination 0 holding Montre 8.
 run "$work/start.txt"; rc=$?
-[ $rc -eq 33 ] || fail "premier démarrage : code $rc : $(cat "$work/err")"
+[ $rc -eq 33 ] || fail "first start: exit code $rc: $(cat "$work/err")"
 cp "$org" "$work/empty.ORG"
 run "$work/store.txt"; rc=$?
-[ $rc -eq 33 ] || fail "enregistrement : code $rc"
+[ $rc -eq 33 ] || fail "store: exit code $rc"
 cp "$org" "$work/montre.ORG"
 size=$(stat -c %s "$work/empty.ORG")
-[ "$size" -eq $((1000 * (39 + 64))) ] || fail "fichier de $size octets"
-cmp -s "$work/empty.ORG" "$work/montre.ORG" && fail "ENREG n'a rien changé"
+[ "$size" -eq $((1000 * (39 + 64))) ] || fail "file of $size bytes"
+cmp -s "$work/empty.ORG" "$work/montre.ORG" && fail "ENREG changed nothing"
 
 whole() {
   [ -f "$org" ] || return 1
@@ -54,11 +54,11 @@ for k in $(seq 1 "$kills"); do
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   [ -e "$org.tmp" ] && mid_save=$((mid_save + 1))
-  whole || fail "arrêt $k : fichier des combinaisons abîmé ($(stat -c %s "$org" 2>/dev/null || echo absent) octets)"
+  whole || fail "kill $k: combination file damaged ($(stat -c %s "$org" 2>/dev/null || echo absent) bytes)"
   run "$work/start.txt"; rc=$?
-  [ $rc -eq 33 ] || fail "arrêt $k : la console ne redémarre pas (code $rc) : $(cat "$work/err")"
-  grep -q 'WARNING COMBINAISON' "$work/err" && fail "arrêt $k : fichier des combinaisons perdu"
-  whole || fail "arrêt $k : fichier abîmé après le redémarrage"
-  [ -e "$org.tmp" ] && fail "arrêt $k : fichier temporaire laissé par la sauvegarde"
+  [ $rc -eq 33 ] || fail "kill $k: the console does not start again (exit code $rc): $(cat "$work/err")"
+  grep -q 'WARNING COMBINAISON' "$work/err" && fail "kill $k: combination file lost"
+  whole || fail "kill $k: file damaged after the restart"
+  [ -e "$org.tmp" ] && fail "kill $k: temporary file left by the save"
 done
-echo "combination_kill : $kills arrêts brutaux, dont $mid_save pendant une sauvegarde ; fichier intact à chaque fois"
+echo "combination_kill: $kills hard kills, $mid_save of them during a save; file intact every time"

@@ -6,8 +6,8 @@
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
-[ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+[ -f "$src/demo/Options.wri" ] || { echo "demo organ missing"; exit 77; }
 out=${CONSOLE_SNAPSHOTS:-$work}
 
 cp -r "$src/demo" "$work/demo"
@@ -68,26 +68,26 @@ wait 300
 snapshot 0 $out/panel2.png
 EOS
 "$bin" -C "$work/demo" --headless --script "$work/script.txt" --midi-log "$work/midi.log" 2>"$work/err"; rc=$?
-[ $rc -eq 33 ] || fail "code $rc au lieu de 801 (33) : $(cat "$work/err")"
+[ $rc -eq 33 ] || fail "exit code $rc instead of 801 (33): $(cat "$work/err")"
 msgs() { cut -d' ' -f2- "$work/midi.log"; }
 
-[ "$(msgs | head -1)" = "BD 01 01" ] || fail "première émission : $(msgs | head -1)"
+[ "$(msgs | head -1)" = "BD 01 01" ] || fail "first message sent: $(msgs | head -1)"
 # A stop set from the board is not echoed; the store sends nothing either.
 next=$(msgs | sed -n '2,40p')
-[ "$(echo "$next" | grep -c '^B9 0')" -eq 39 ] || fail "combinaison suivante : $(echo "$next" | head -3)"
+[ "$(echo "$next" | grep -c '^B9 0')" -eq 39 ] || fail "next combination: $(echo "$next" | head -3)"
 recall=$(msgs | sed -n '41,79p')
-[ "$(echo "$recall" | grep -c .)" -eq 39 ] || fail "rappel de 0 : $(echo "$recall" | grep -c .) messages"
-[ "$(echo "$recall" | grep '^B9 1')" = "B9 10 01" ] || fail "rappel de 0 : $(echo "$recall" | grep '^B9 1')"
-[ "$(msgs | sed -n 80p)" = "BD 0C 00" ] || fail "TACET : $(msgs | sed -n 80p)"
+[ "$(echo "$recall" | grep -c .)" -eq 39 ] || fail "recall of 0: $(echo "$recall" | grep -c .) messages"
+[ "$(echo "$recall" | grep '^B9 1')" = "B9 10 01" ] || fail "recall of 0: $(echo "$recall" | grep '^B9 1')"
+[ "$(msgs | sed -n 80p)" = "BD 0C 00" ] || fail "TACET: $(msgs | sed -n 80p)"
 # Keypad, name keyboard and ENREG send nothing.
-[ "$(msgs | wc -l)" -eq 80 ] || fail "$(msgs | wc -l) messages au lieu de 80"
+[ "$(msgs | wc -l)" -eq 80 ] || fail "$(msgs | wc -l) messages instead of 80"
 
 f="$work/demo/Options.ORG"
-[ "$(stat -c %s "$f")" -eq 103000 ] || fail "Options.ORG : $(stat -c %s "$f") octets"
-[ "$(od -An -tu1 -j0 -N1 "$f" | tr -d ' ')" -eq 1 ] || fail "combinaison 0 sans la Montre"
+[ "$(stat -c %s "$f")" -eq 103000 ] || fail "Options.ORG: $(stat -c %s "$f") bytes"
+[ "$(od -An -tu1 -j0 -N1 "$f" | tr -d ' ')" -eq 1 ] || fail "combination 0 without the Montre"
 name=$(dd if="$f" bs=1 skip=$((39000 + 12 * 64)) count=64 2>/dev/null | tr -d '\0')
-[ "$name" = "Tutti" ] || fail "nom de la combinaison 12 : « $name »"
+[ "$name" = "Tutti" ] || fail "name of combination 12: '$name'"
 for p in panel keypad names panel2; do
-  head -c 8 "$out/$p.png" | od -An -c | grep -q 'P   N   G' || fail "instantané $p absent"
+  head -c 8 "$out/$p.png" | od -An -c | grep -q 'P   N   G' || fail "snapshot $p missing"
 done
-echo "console_commands : réussi"
+echo "console_commands: passed"

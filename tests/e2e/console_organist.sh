@@ -8,8 +8,8 @@
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
-[ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+[ -f "$src/demo/Options.wri" ] || { echo "demo organ missing"; exit 77; }
 out=${CONSOLE_SNAPSHOTS:-$work}
 devices='midi-out-devices Sampler MIDI
 midi-in-devices Teensy MIDI'
@@ -24,7 +24,7 @@ organ() {
 # run CASE: the script $work/CASE.txt on the organ in $work/CASE.
 run() {
   "$bin" -C "$work/$1" --headless --script "$work/$1.txt" --midi-log "$work/$1.log" 2>"$work/$1.err"; local rc=$?
-  [ $rc -eq 33 ] || fail "$1 : code $rc au lieu de 801 (33) : $(cat "$work/$1.err")"
+  [ $rc -eq 33 ] || fail "$1: exit code $rc instead of 801 (33): $(cat "$work/$1.err")"
 }
 msgs() { cut -d' ' -f2- "$work/$1.log"; }
 # A combination file for the demo organ (39 stops): combination k has stop k
@@ -128,9 +128,9 @@ wait 300
 EOS
 run quick
 f="$work/quick/Options.ORG"
-[ "$(od -An -tu1 -j $((123 * 39)) -N1 "$f" | tr -d ' ')" = 1 ] || fail "touches : combinaison 123 sans la Montre (chiffres perdus)"
+[ "$(od -An -tu1 -j $((123 * 39)) -N1 "$f" | tr -d ' ')" = 1 ] || fail "touches: combination 123 without the Montre (digits lost)"
 name=$(dd if="$f" bs=1 skip=$((39000 + 123 * 64)) count=64 2>/dev/null | tr -d '\0')
-[ "$name" = "tui" ] || fail "touches : nom « $name » au lieu de « tui »"
+[ "$name" = "tui" ] || fail "touches: name '$name' instead of 'tui'"
 
 # 2. The wheel goes the way it is turned, whatever the size of its step.
 #    Combination k holds stop k + 1 of the Grand Orgue alone; ENVOI (165, 321)
@@ -143,7 +143,7 @@ expected="2 3 4 4 3 2 1"
   for d in $deltas; do printf 'wheel %s\ntouch 165 321\ntouch 165 321\n' "$d"; done; } > "$work/wheel.txt"
 run wheel
 got=$(msgs wheel | sed -n 's/^B9 10 0\(.\)$/\1/p' | tr '\n' ' ' | sed 's/ $//')
-[ "$got" = "$expected" ] || fail "molette $deltas : jeux $got au lieu de $expected"
+[ "$got" = "$expected" ] || fail "wheel $deltas: stops $got instead of $expected"
 
 # 3. The site's program change reaches the sampler at the first start, when
 #    the output opens after the combinations were loaded.
@@ -151,8 +151,8 @@ organ site
 combinations "$work/site/Options.ORG" NORDAUBE
 printf '%s\nwait 300\n' "$devices" > "$work/site.txt"
 run site
-[ "$(msgs site | grep -c '^C8 01$')" -eq 1 ] || fail "changement de programme NORDAUBE : $(msgs site | head -3)"
-[ "$(msgs site | head -1)" = "C8 01" ] || fail "premier message : $(msgs site | head -1)"
+[ "$(msgs site | grep -c '^C8 01$')" -eq 1 ] || fail "NORDAUBE program change: $(msgs site | head -3)"
+[ "$(msgs site | head -1)" = "C8 01" ] || fail "first message: $(msgs site | head -1)"
 
 # 4. SENSITIF (picture of 100 x 36 pixels at logical (340, 310), pixels
 #    (680, 478)) is on the panel from the start and after a piston.
@@ -168,7 +168,7 @@ EOS
 run sensitif
 for p in start piston; do
   lit=$(png lit "$out/sensitif_$p.png" 682 480 778 512)
-  [ "$lit" -gt 2000 ] || fail "SENSITIF absent ($p) : $lit pixels allumés"
+  [ "$lit" -gt 2000 ] || fail "SENSITIF missing ($p): $lit pixels lit"
 done
 
 # 6. An extension box over a T box: Plein-Jeu III (Grand Orgue, number 6,
@@ -183,7 +183,7 @@ touch 398 193
 touch 418 166
 EOS
 run boxes
-[ "$(msgs boxes | sed 1d | tr '\n' ' ')" = "B9 30 06 " ] || fail "boîte d'extension sur la case T : $(msgs boxes | sed 1d | tr '\n' ' ')"
+[ "$(msgs boxes | sed 1d | tr '\n' ' ')" = "B9 30 06 " ] || fail "extension box over the T box: $(msgs boxes | sed 1d | tr '\n' ' ')"
 
 # 5. The stop-learning prompt on one screen of 640 pixels, where its texts
 #    run past 150 units: the box at (200, 180) holds them, and once it is
@@ -214,9 +214,9 @@ snapshot 0 $out/prompt_after.png
 EOS
 run prompt
 [ "$(png same "$out/prompt_before.png" "$out/prompt_after.png" 190 170 640 230)" = 1 ] ||
-  fail "invite d'apprentissage : le panneau garde une trace de la boîte"
+  fail "stop-learning prompt: the panel keeps a trace of the box"
 # The text of the open box ends inside it: white, then blue before the frame.
-[ "$(png lit "$out/prompt_open.png" 351 182 640 218)" -gt 0 ] || fail "invite : texte attendu au-delà de 150 unités"
+[ "$(png lit "$out/prompt_open.png" 351 182 640 218)" -gt 0 ] || fail "prompt: text expected beyond 150 units"
 
 # 7. The input monitor on one screen of 640 pixels shows its longest line
 #    whole: the last white pixel of the text stands clear of the window's
@@ -234,6 +234,6 @@ snapshot 4 $out/monitor.png
 EOS
 run monitor
 read -r width right <<< "$(png right "$out/monitor.png" 255 255 255)"
-[ "$right" -gt 100 ] || fail "moniteur : pas de ligne ($right)"
-[ "$right" -lt $((width - 3)) ] || fail "moniteur : ligne coupée (texte jusqu'à $right, fenêtre de $width pixels)"
-echo "console_organist : réussi"
+[ "$right" -gt 100 ] || fail "monitor: no line ($right)"
+[ "$right" -lt $((width - 3)) ] || fail "monitor: line cut off (text up to $right, window of $width pixels)"
+echo "console_organist: passed"

@@ -5,8 +5,8 @@
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
-[ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+[ -f "$src/demo/Options.wri" ] || { echo "demo organ missing"; exit 77; }
 
 cp -r "$src/demo" "$work/demo"
 rm -f "$work/demo/"*.ORG "$work/demo/registre.dat" "$work/demo/O_MOVES.H"
@@ -48,12 +48,12 @@ touch 192 166
 wait 200
 EOS
 "$bin" -C "$work/demo" --headless --script "$work/script.txt" --midi-log "$work/midi.log" 2>"$work/err"; rc=$?
-[ $rc -eq 33 ] || fail "code $rc au lieu de 801 (33) : $(cat "$work/err")"
+[ $rc -eq 33 ] || fail "exit code $rc instead of 801 (33): $(cat "$work/err")"
 msgs() { cut -d' ' -f2- "$work/midi.log"; }
 
 # The start-up general cancel is sent once, first.
-[ "$(msgs | head -1)" = "BD 01 01" ] || fail "première émission : $(msgs | head -1)"
-[ "$(msgs | grep -c '^BD 01 01$')" -eq 1 ] || fail "renvoi général envoyé $(msgs | grep -c '^BD 01 01$') fois"
+[ "$(msgs | head -1)" = "BD 01 01" ] || fail "first message sent: $(msgs | head -1)"
+[ "$(msgs | grep -c '^BD 01 01$')" -eq 1 ] || fail "general cancel sent $(msgs | grep -c '^BD 01 01$') times"
 
 expected_touches="B9 10 01
 B9 00 01
@@ -62,29 +62,29 @@ B9 40 06
 B9 11 0B
 B9 14 29
 B9 10 01"
-[ "$(msgs | sed -n 2,8p)" = "$expected_touches" ] || fail "messages des jeux :
+[ "$(msgs | sed -n 2,8p)" = "$expected_touches" ] || fail "stop messages:
 $(msgs | sed -n 2,8p)"
 
 # Piston 3: one message per stop of the organ (39), all off.
 after=$(msgs | sed -n '9,47p')
-[ "$(echo "$after" | wc -l)" -eq 39 ] || fail "piston 3 : $(echo "$after" | wc -l) messages"
-echo "$after" | grep -qv '^B9 0[0-4] ' && fail "piston 3 : un jeu annoncé tiré"
-[ "$(msgs | sed -n 48p)" = "B9 10 01" ] || fail "Montre après le piston 3 : $(msgs | sed -n 48p)"
+[ "$(echo "$after" | wc -l)" -eq 39 ] || fail "piston 3: $(echo "$after" | wc -l) messages"
+echo "$after" | grep -qv '^B9 0[0-4] ' && fail "piston 3: a stop announced on"
+[ "$(msgs | sed -n 48p)" = "B9 10 01" ] || fail "Montre after piston 3: $(msgs | sed -n 48p)"
 # Piston 0: the three stops announced on within the 39 messages.
 p0=$(msgs | sed -n '49,87p')
 for m in 'B9 10 01' 'B9 11 0B' 'B9 14 29'; do
-  echo "$p0" | grep -qx "$m" || fail "piston 0 : $m absent"
+  echo "$p0" | grep -qx "$m" || fail "piston 0: $m missing"
 done
-[ "$(echo "$p0" | grep -c '^B9 1')" -eq 3 ] || fail "piston 0 : jeux tirés en trop"
+[ "$(echo "$p0" | grep -c '^B9 1')" -eq 3 ] || fail "piston 0: too many stops on"
 # Tutti: all stops sent twice (78 messages), the PRESETS stop itself off.
 tail_msgs=$(msgs | sed -n '88,$p')
-[ "$(echo "$tail_msgs" | wc -l)" -eq 78 ] || fail "Tutti : $(echo "$tail_msgs" | wc -l) messages au lieu de 78"
+[ "$(echo "$tail_msgs" | wc -l)" -eq 78 ] || fail "Tutti: $(echo "$tail_msgs" | wc -l) messages instead of 78"
 
 # The combination file: 1000 x (39 stops + 64 name bytes).
 f="$work/demo/Options.ORG"
-[ "$(stat -c %s "$f")" -eq 103000 ] || fail "Options.ORG : $(stat -c %s "$f") octets"
+[ "$(stat -c %s "$f")" -eq 103000 ] || fail "Options.ORG: $(stat -c %s "$f") bytes"
 byte() { od -An -tu1 -j "$1" -N1 "$f" | tr -d ' '; }
-[ "$(byte 0)" -eq 1 ] && [ "$(byte 8)" -eq 1 ] && [ "$(byte 32)" -eq 1 ] || fail "combinaison 0 : $(od -An -tu1 -N39 "$f")"
-[ "$(byte 5)" -eq 4 ] || fail "combinaison 0 : Plein-Jeu $(byte 5) (boîte 2 attendue)"
-[ "$(byte 117)" -eq 1 ] && [ "$(byte 125)" -eq 0 ] || fail "combinaison 3 : $(od -An -tu1 -j117 -N39 "$f")"
-echo "console_stops : réussi"
+[ "$(byte 0)" -eq 1 ] && [ "$(byte 8)" -eq 1 ] && [ "$(byte 32)" -eq 1 ] || fail "combination 0: $(od -An -tu1 -N39 "$f")"
+[ "$(byte 5)" -eq 4 ] || fail "combination 0: Plein-Jeu $(byte 5) (box 2 expected)"
+[ "$(byte 117)" -eq 1 ] && [ "$(byte 125)" -eq 0 ] || fail "combination 3: $(od -An -tu1 -j117 -N39 "$f")"
+echo "console_stops: passed"

@@ -7,7 +7,7 @@
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 
 # The demo's MIDI devices, plugged in before the start.
 devices='midi-in-devices Teensy MIDI
@@ -23,9 +23,9 @@ cp -r "$src/demo" "$work/org"
 printf '%s\nwait 20\n' "$devices" > "$work/first.txt"
 run org first; rc=$?
 if [ ! -f "$work/org/Options.ORG" ]; then
-  echo "le chargement de l'orgue n'est pas encore là (code $rc) : test sauté"; exit 77
+  echo "organ loading not there yet (exit code $rc): test skipped"; exit 77
 fi
-[ $rc -eq 33 ] || fail "fin de script : code $rc au lieu de 801 (33)"
+[ $rc -eq 33 ] || fail "end of script: exit code $rc instead of 801 (33)"
 size=$(stat -c %s "$work/org/Options.ORG")
 
 # 1. "Open ODF Orgue": a copy of the organ in another folder, with its pictures.
@@ -51,15 +51,15 @@ wait 250
 touch 300 300
 EOS
 run restart restart; rc=$?
-[ $rc -eq 0 ] || fail "Exit après le redémarrage : code $rc au lieu de 0 ($(tail -3 "$work/restart.err"))"
-grep -q "CHOOSER open cancelled" "$work/restart.err" || fail "l'annulation n'a pas été vue"
-[ "$(grep -c . "$work/restart/registre.dat")" -eq 1 ] || fail "annuler ne doit pas recharger l'orgue"
+[ $rc -eq 0 ] || fail "Exit after the restart: exit code $rc instead of 0 ($(tail -3 "$work/restart.err"))"
+grep -q "CHOOSER open cancelled" "$work/restart.err" || fail "the cancel was not seen"
+[ "$(grep -c . "$work/restart/registre.dat")" -eq 1 ] || fail "cancelling must not reload the organ"
 grep -q "^$work/restart/autre/nef.wri " "$work/restart/autre/registre.dat" \
-  || fail "le nouvel orgue n'est pas journalisé dans son dossier : $(cat "$work/restart/autre/registre.dat" 2>&1)"
-[ -f "$work/restart/autre/nef.ORG" ] || fail "le fichier des combinaisons ne suit pas le nouvel orgue"
+  || fail "the new organ is not logged in its folder: $(cat "$work/restart/autre/registre.dat" 2>&1)"
+[ -f "$work/restart/autre/nef.ORG" ] || fail "the combination file does not follow the new organ"
 # Each cycle's first pass sends the general cancel: the output still works after the restart.
 [ "$(grep -c ' BD 01 01$' "$work/restart.midi")" -eq 2 ] \
-  || fail "MIDI après le redémarrage : $(cat "$work/restart.midi")"
+  || fail "MIDI after the restart: $(cat "$work/restart.midi")"
 
 # 2. "Open Combinaisons" of a file in another folder, then "Save Combinaison As"
 #    a new name: written in that folder, with the name of combination 0, and Esc.
@@ -85,13 +85,13 @@ wait 250
 touch 300 300
 EOS
 run comb comb; rc=$?
-[ $rc -eq 0 ] || fail "Esc : code $rc au lieu de 0"
+[ $rc -eq 0 ] || fail "Esc: exit code $rc instead of 0"
 f="$work/comb/jeux/copie.ORG"
-[ -f "$f" ] || fail "copie.ORG absent du dossier choisi : $(ls "$work/comb" "$work/comb/jeux")"
-[ "$(stat -c %s "$f")" -eq "$size" ] || fail "copie.ORG : $(stat -c %s "$f") octets au lieu de $size"
+[ -f "$f" ] || fail "copie.ORG missing from the chosen folder: $(ls "$work/comb" "$work/comb/jeux")"
+[ "$(stat -c %s "$f")" -eq "$size" ] || fail "copie.ORG: $(stat -c %s "$f") bytes instead of $size"
 [ "$(dd if="$f" bs=1 skip=$((size - 64000)) count=8 2>/dev/null)" = "Dimanche" ] \
-  || fail "le nom de la combinaison 0 n'a pas suivi"
-[ ! -f "$work/comb/copie.ORG" ] || fail "copie.ORG écrit hors du dossier choisi"
+  || fail "the name of combination 0 did not follow"
+[ ! -f "$work/comb/copie.ORG" ] || fail "copie.ORG written outside the chosen folder"
 
 # 3. "Documentation", "INPUT MONITOR", "Save Combinaison", then the end of
 #    the script (closing the window saves as well, so the save itself is
@@ -109,6 +109,6 @@ $MENU
 $(item 3)
 EOS
 run misc misc; rc=$?
-[ $rc -eq 33 ] || fail "fin de script : code $rc au lieu de 33"
-grep -q "^SPAWN xdg-open help.rtf$" "$work/misc.err" || fail "la documentation n'a pas été demandée"
-echo "menu_commands : 3 scénarios réussis"
+[ $rc -eq 33 ] || fail "end of script: exit code $rc instead of 33"
+grep -q "^SPAWN xdg-open help.rtf$" "$work/misc.err" || fail "the documentation was not asked for"
+echo "menu_commands: 3 scenarios passed"

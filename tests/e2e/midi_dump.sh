@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The midi-dump tool beside the console binary: its exact lines for a small
 # two-track file, the same file through standard input, a cut file whose exit
-# status is the reader's result code, the packets option, and the usage error.
+# status is the reader's result code, the packets option, the usage error and
+# the help.
 set -u
 bin=$1; src=$2
 dump=$(dirname "$bin")/midi-dump
-[ -x "$dump" ] || { echo "midi-dump absent à côté de $bin"; exit 77; }
+[ -x "$dump" ] || { echo "midi-dump missing next to $bin"; exit 77; }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 
 hex() { for b in $1; do printf "\\x$b"; done; }
 be32() { hex "$(printf '%02x %02x %02x %02x' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) $(($1 >> 8 & 255)) $(($1 & 255)))"; }
@@ -41,34 +42,40 @@ result 0
 EOS
 
 "$dump" "$work/orgue.mid" > "$work/out1"; rc=$?
-[ $rc -eq 0 ] || fail "fichier complet : code $rc"
-diff "$work/expected" "$work/out1" || fail "lignes différentes pour un fichier"
+[ $rc -eq 0 ] || fail "whole file: exit code $rc"
+diff "$work/expected" "$work/out1" || fail "different lines for a file"
 
 "$dump" - < "$work/orgue.mid" > "$work/out2"; rc=$?
-[ $rc -eq 0 ] || fail "entrée standard : code $rc"
-diff "$work/expected" "$work/out2" || fail "lignes différentes par l'entrée standard"
-cat "$work/orgue.mid" | "$dump" --packets - > "$work/out3" || fail "tube avec --packets"
-diff "$work/expected" "$work/out3" || fail "lignes différentes par un tube"
+[ $rc -eq 0 ] || fail "standard input: exit code $rc"
+diff "$work/expected" "$work/out2" || fail "different lines through standard input"
+cat "$work/orgue.mid" | "$dump" --packets - > "$work/out3" || fail "pipe with --packets"
+diff "$work/expected" "$work/out3" || fail "different lines through a pipe"
 
 # Cut inside the second track: the input ends early, result 2.
 head -c 70 "$work/orgue.mid" | "$dump" - > "$work/out4"; rc=$?
-[ $rc -eq 2 ] || fail "fichier coupé : code $rc au lieu de 2"
-[ "$(tail -n 1 "$work/out4")" = "result 2" ] || fail "dernière ligne : $(tail -n 1 "$work/out4")"
+[ $rc -eq 2 ] || fail "truncated file: exit code $rc instead of 2"
+[ "$(tail -n 1 "$work/out4")" = "result 2" ] || fail "last line: $(tail -n 1 "$work/out4")"
 
 # A sysex in two packets: one line with --packets, a sysex and an escape without.
 { printf 'MThd'; be32 6; hex "00 00 00 01 00 60"; chunk "00 f0 02 43 10 05 f7 02 20 f7"; } > "$work/packets.mid"
-"$dump" --packets "$work/packets.mid" | grep -qx 'sysex t=5 len=5 hex=f0431020f7' || fail "--packets sans effet"
-"$dump" "$work/packets.mid" | grep -qx 'escape t=5 len=2 hex=20f7' || fail "suite de sysex sans --packets"
+"$dump" --packets "$work/packets.mid" | grep -qx 'sysex t=5 len=5 hex=f0431020f7' || fail "--packets has no effect"
+"$dump" "$work/packets.mid" | grep -qx 'escape t=5 len=2 hex=20f7' || fail "sysex continuation without --packets"
 
 # A real file from the samples: as many note lines as the file holds.
-[ "$("$dump" "$src/tests/data/midi/drum.mid" | grep -c '^noteon ')" -eq 36 ] || fail "drum.mid : notes"
+[ "$("$dump" "$src/tests/data/midi/drum.mid" | grep -c '^noteon ')" -eq 36 ] || fail "drum.mid: notes"
 
 # Usage errors: a French line on standard error, nothing on standard output, 64.
 "$dump" > "$work/o" 2> "$work/e"; rc=$?
-[ $rc -eq 64 ] || fail "sans argument : code $rc au lieu de 64"
-[ ! -s "$work/o" ] && grep -q '^Usage : midi-dump' "$work/e" || fail "message d'usage : $(cat "$work/e")"
+[ $rc -eq 64 ] || fail "no argument: exit code $rc instead of 64"
+[ ! -s "$work/o" ] && grep -q '^Usage : midi-dump' "$work/e" || fail "usage message: $(cat "$work/e")"
 "$dump" --bavard "$work/orgue.mid" > /dev/null 2>&1; rc=$?
+<<<<<<< HEAD
 [ $rc -eq 64 ] || fail "option inconnue : code $rc au lieu de 64"
+"$dump" --help > "$work/o" 2> "$work/e"; rc=$?
+[ $rc -eq 0 ] && [ ! -s "$work/e" ] && grep -q -- '--packets' "$work/o" || fail "--help : code $rc, $(cat "$work/e")"
+=======
+[ $rc -eq 64 ] || fail "unknown option: exit code $rc instead of 64"
+>>>>>>> english
 "$dump" "$work/absent.mid" > /dev/null 2>&1; rc=$?
-[ $rc -eq 66 ] || fail "fichier absent : code $rc au lieu de 66"
-echo "midi-dump : OK"
+[ $rc -eq 66 ] || fail "missing file: exit code $rc instead of 66"
+echo "midi-dump: OK"

@@ -8,7 +8,7 @@
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 
 cp -r "$src/demo" "$work/org"
 org=$work/org
@@ -34,7 +34,7 @@ org=$work/org
   printf "\\$(printf %03o $((len >> 24 & 255)))\\$(printf %03o $((len >> 16 & 255)))\\$(printf %03o $((len >> 8 & 255)))\\$(printf %03o $((len & 255)))"
   printf "$body"
 } > "$org/long.mid"
-[ "$(head -c 4 "$org/long.mid")" = MThd ] || fail "fichier long.mid mal fabriqué"
+[ "$(head -c 4 "$org/long.mid")" = MThd ] || fail "long.mid badly made"
 
 cat > "$work/play.txt" <<EOS
 midi-in-devices Teensy MIDI
@@ -59,7 +59,7 @@ wait 20
 EOS
 "$bin" -C "$org" --headless --script "$work/play.txt" --midi-log "$work/play.midi" >"$work/play.out" 2>"$work/play.err"
 rc=$?
-[ $rc -eq 33 ] || fail "fin de script : code $rc au lieu de 801 (33) ($(tail -3 "$work/play.err"))"
+[ $rc -eq 33 ] || fail "end of script: exit code $rc instead of 801 (33) ($(tail -3 "$work/play.err"))"
 
 # The first piece: tracks 1 and 2 on channels 0 and 1, 48 ticks = 480 ms, the
 # file's note-offs sent, ties to the lower track.
@@ -72,25 +72,25 @@ expected='0 90 3C 64
 480 90 3E 64
 960 80 3E 00
 960 81 30 00'
-[ "$rel" = "$expected" ] || fail "premier morceau : $rel"
+[ "$rel" = "$expected" ] || fail "first piece: $rel"
 
 # The second piece, stopped: every note started was ended, on channel 0.
 ons=$(grep -c ' 90 [0-9A-F][0-9A-F] 64$' "$work/play.midi")
 offs=$(grep -c ' 80 [0-9A-F][0-9A-F] 00$' "$work/play.midi")
-[ "$ons" -eq "$offs" ] || fail "notes restées enfoncées : $ons débuts, $offs fins"
-[ "$ons" -gt 62 ] && [ "$ons" -lt 82 ] || fail "arrêt du second morceau : $ons notes jouées"
-grep -q '^BANNER Stop LECTUR MIDI ?$' "$work/play.err" || fail "bandeau d'arrêt absent"
-grep -q 'CHOOSER open cancelled' "$work/play.err" || fail "le sélecteur n'est pas revenu"
+[ "$ons" -eq "$offs" ] || fail "notes left held: $ons note-ons, $offs note-offs"
+[ "$ons" -gt 62 ] && [ "$ons" -lt 82 ] || fail "stop of the second piece: $ons notes played"
+grep -q '^BANNER Stop LECTUR MIDI ?$' "$work/play.err" || fail "stop banner missing"
+grep -q 'CHOOSER open cancelled' "$work/play.err" || fail "the chooser did not come back"
 
 # The play list of the last file and its event log, in the working folder.
-[ "$(head -1 "$org/f_evts.wri")" = "$org/long.mid" ] || fail "f_evts.wri : $(head -1 "$org/f_evts.wri")"
-[ "$(wc -l < "$org/f_evts.wri")" -eq 160 ] || fail "f_evts.wri : $(wc -l < "$org/f_evts.wri") lignes"
-grep -q '^     1     0    10     0    48  DO   1$' "$org/f_evts.wri" || fail "f_evts.wri : $(sed -n 3p "$org/f_evts.wri")"
-[ "$(head -1 "$org/midiout.evt")" = "DECODAGE DU FICHIER:$org/long.mid" ] || fail "midiout.evt : $(head -1 "$org/midiout.evt")"
+[ "$(head -1 "$org/f_evts.wri")" = "$org/long.mid" ] || fail "f_evts.wri: $(head -1 "$org/f_evts.wri")"
+[ "$(wc -l < "$org/f_evts.wri")" -eq 160 ] || fail "f_evts.wri: $(wc -l < "$org/f_evts.wri") lines"
+grep -q '^     1     0    10     0    48  DO   1$' "$org/f_evts.wri" || fail "f_evts.wri: $(sed -n 3p "$org/f_evts.wri")"
+[ "$(head -1 "$org/midiout.evt")" = "DECODAGE DU FICHIER:$org/long.mid" ] || fail "midiout.evt: $(head -1 "$org/midiout.evt")"
 grep -q '^     1 TRACK: 0       10: NOTE OFF: ch= 0, note=48, =  DO,vel=64\.$' "$org/midiout.evt" \
-  || fail "midiout.evt : $(sed -n 4p "$org/midiout.evt")"
-[ -s "$work/roll.png" ] && [ -s "$work/panel.png" ] || fail "instantanés absents"
-[ -z "$(cat "$work/play.out")" ] || fail "sortie inattendue : $(cat "$work/play.out")"
+  || fail "midiout.evt: $(sed -n 4p "$org/midiout.evt")"
+[ -s "$work/roll.png" ] && [ -s "$work/panel.png" ] || fail "snapshots missing"
+[ -z "$(cat "$work/play.out")" ] || fail "unexpected output: $(cat "$work/play.out")"
 
 # A file that is no MIDI file and one that is not there: the reader's lines,
 # nothing played, the chooser back.
@@ -109,8 +109,8 @@ EOS
 "$bin" -C "$org" --headless --script "$work/bad.txt" --midi-log "$work/bad.midi" >"$work/bad.out" 2>"$work/bad.err"
 expected="Sorry, an error occured: rdmid() = 4.
 Sorry, could not open file '$org/absent.mid'."
-[ "$(cat "$work/bad.out")" = "$expected" ] || fail "fichiers illisibles : $(cat "$work/bad.out")"
-! grep -qE ' (8|9)[0-9A-F] ' "$work/bad.midi" || fail "des notes ont été jouées"
-[ "$(grep -c 'CHOOSER open' "$work/bad.err")" -eq 3 ] || fail "sélecteurs : $(grep CHOOSER "$work/bad.err")"
+[ "$(cat "$work/bad.out")" = "$expected" ] || fail "unreadable files: $(cat "$work/bad.out")"
+! grep -qE ' (8|9)[0-9A-F] ' "$work/bad.midi" || fail "notes were played"
+[ "$(grep -c 'CHOOSER open' "$work/bad.err")" -eq 3 ] || fail "choosers: $(grep CHOOSER "$work/bad.err")"
 
-echo "lecteur MIDI : OK"
+echo "MIDI player: OK"

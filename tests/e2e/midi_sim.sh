@@ -7,8 +7,8 @@
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
-[ -d "$src/demo" ] || { echo "orgue de démonstration absent"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+[ -d "$src/demo" ] || { echo "demo organ missing"; exit 77; }
 cp -r "$src/demo" "$work/demo"
 
 # run NAME: the demo organ with script NAME.txt; sets rc, err and log.
@@ -35,13 +35,13 @@ midi C2 08
 wait 5
 S
 run plug
-[ $rc -eq 0 ] || fail "échec d'envoi : code $rc au lieu de 0 : $err"
-has_line "$log" '4[0-9]{2} C2 05' || fail "changement de programme non transmis : $log"
-has_line "$log" '[0-9]+ C2 07' || fail "sortie non rouverte après rebranchement : $log"
-grep -qE 'C2 0(6|8)' <<<"$log" && fail "message envoyé sans sortie ou en échec : $log"
+[ $rc -eq 0 ] || fail "send failure: exit code $rc instead of 0: $err"
+has_line "$log" '4[0-9]{2} C2 05' || fail "program change not passed on: $log"
+has_line "$log" '[0-9]+ C2 07' || fail "output not reopened after replugging: $log"
+grep -qE 'C2 0(6|8)' <<<"$log" && fail "message sent with no output or while failing: $log"
 grep -qF 'MESSAGEBOX ***Pas de sortie MIDI out trouvée | ***Erreur midi_message' <<<"$err" ||
-  fail "pas de boîte d'échec d'envoi : $err"
-grep -qF 'MESSAGEBOX MIDI Note On | ***ERREUR MyPROGRAM CHANGE' <<<"$err" || fail "pas de seconde boîte : $err"
+  fail "no send-failure box: $err"
+grep -qF 'MESSAGEBOX MIDI Note On | ***ERREUR MyPROGRAM CHANGE' <<<"$err" || fail "no second box: $err"
 
 cat > "$work/channel.txt" <<'S'
 midi-in-devices Teensy MIDI
@@ -53,14 +53,14 @@ midi 95 3C 64
 wait 5
 S
 run channel
-[ $rc -eq 0 ] || fail "note hors claviers : code $rc au lieu de 0 : $err"
+[ $rc -eq 0 ] || fail "note outside the keyboards: exit code $rc instead of 0: $err"
 grep -qF 'MESSAGEBOX ***Erreur MIDI NoteOn | Canal en entrée 5 > nombre de claviers vérifiez NBCLAV 4' <<<"$err" ||
-  fail "pas de boîte de canal : $err"
-grep -qxF 'SPAWN systemctl poweroff' <<<"$err" || fail "arrêt de l'ordinateur non demandé : $err"
+  fail "no channel box: $err"
+grep -qxF 'SPAWN systemctl poweroff' <<<"$err" || fail "computer shutdown not asked for: $err"
 
 # No known device: the program runs on and ends normally.
 printf 'midi-in-devices USB MIDI\nmidi-out-devices Synth\nwait 400\nmidi 95 3C 64\nwait 5\n' > "$work/none.txt"
 run none
-[ $rc -eq 33 ] || fail "sans périphérique connu : code $rc au lieu de 801 (33) : $err"
-[ -z "$log" ] || fail "messages envoyés sans sortie : $log"
-echo "midi_sim : périphériques simulés, transmission, erreurs et arrêt"
+[ $rc -eq 33 ] || fail "no known device: exit code $rc instead of 801 (33): $err"
+[ -z "$log" ] || fail "messages sent with no output: $log"
+echo "midi_sim: simulated devices, sending, errors and shutdown"

@@ -8,7 +8,7 @@
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 
 le32() {
   local v=$1
@@ -94,15 +94,15 @@ EOS
 organ C > "$org/Options.wri"
 printf 'wait 20\n' > "$work/s1.txt"
 "$bin" -C "$org" --headless --script "$work/s1.txt" 2>"$work/err1"; rc=$?
-[ $rc -eq 33 ] || fail "chargement : code $rc au lieu de 801 (33) : $(cat "$work/err1")"
+[ $rc -eq 33 ] || fail "load: exit code $rc instead of 801 (33): $(cat "$work/err1")"
 grep -q 'MESSAGEBOX WARNING COMBINAISON | Pas de fichiers des combinaisons' "$work/err1" \
-  || fail "pas d'avertissement pour le fichier des combinaisons absent"
-grep -q '^SPAWN GrandOrgue$' "$work/err1" || fail "l'échantillonneur n'a pas été demandé : $(cat "$work/err1")"
+  || fail "no warning for the missing combination file"
+grep -q '^SPAWN GrandOrgue$' "$work/err1" || fail "the sampler was not started: $(cat "$work/err1")"
 grep -Eq '^Options\.wri [ 0-9]{2}/[ 0-9]{2}/[0-9]{4}/heure: +[0-9]+h [ 0-9]{2}min$' "$org/registre.dat" \
-  || fail "ligne de registre.dat : $(cat "$org/registre.dat")"
+  || fail "registre.dat line: $(cat "$org/registre.dat")"
 size=$(stat -c %s "$org/Options.ORG")
-[ "$size" -eq $((1000 * 3 + 64000)) ] || fail "Options.ORG de $size octets"
-[ -s "$org/O_MOVES.H" ] || fail "O_MOVES.H non écrit"
+[ "$size" -eq $((1000 * 3 + 64000)) ] || fail "Options.ORG of $size bytes"
+[ -s "$org/O_MOVES.H" ] || fail "O_MOVES.H not written"
 
 # Second start: the combinations written by hand survive the load and the
 # save at the end, byte for byte; no warning this time.
@@ -110,11 +110,11 @@ head -c 3000 /dev/zero | tr '\0' '\001' > "$org/Options.ORG"
 printf 'NORDAUBE' >> "$org/Options.ORG"; head -c 63992 /dev/zero >> "$org/Options.ORG"
 cp "$org/Options.ORG" "$work/before.ORG"
 "$bin" -C "$org" --headless --script "$work/s1.txt" 2>"$work/err2"; rc=$?
-[ $rc -eq 33 ] || fail "second chargement : code $rc"
-grep -q WARNING "$work/err2" && fail "avertissement au second chargement"
-cmp -s "$org/Options.ORG" "$work/before.ORG" || fail "Options.ORG modifié par le chargement et la sauvegarde"
-[ "$(wc -l < "$org/registre.dat")" -eq 2 ] || fail "registre.dat n'a pas deux lignes"
-[ -e "$org/Options.ORG.tmp" ] && fail "fichier temporaire laissé"
+[ $rc -eq 33 ] || fail "second load: exit code $rc"
+grep -q WARNING "$work/err2" && fail "warning at the second load"
+cmp -s "$org/Options.ORG" "$work/before.ORG" || fail "Options.ORG changed by the load and the save"
+[ "$(wc -l < "$org/registre.dat")" -eq 2 ] || fail "registre.dat does not have two lines"
+[ -e "$org/Options.ORG.tmp" ] && fail "temporary file left behind"
 
 # Combination 0 named NORDAUBE chooses the sampler's site at each load:
 # program change 1 on channel index 8 at power-on, as soon as the output
@@ -128,8 +128,8 @@ choose $org/Options.wri
 wait 20
 EOS
 "$bin" -C "$org" --headless --script "$work/s4.txt" --midi-log "$work/midi4.log" 2>"$work/err4"; rc=$?
-[ $rc -eq 33 ] || fail "rechargement : code $rc : $(tail -3 "$work/err4")"
-[ "$(grep -cE '^[0-9]+ C8 01$' "$work/midi4.log")" -eq 2 ] || fail "changement de programme du site : $(cat "$work/midi4.log")"
+[ $rc -eq 33 ] || fail "reload: exit code $rc: $(tail -3 "$work/err4")"
+[ "$(grep -cE '^[0-9]+ C8 01$' "$work/midi4.log")" -eq 2 ] || fail "site program change: $(cat "$work/midi4.log")"
 
 # Organ files that end the program: the code the parent sees and the box.
 expect_end() {  # name, expected code, text in the log, organ text on stdin
@@ -138,12 +138,12 @@ expect_end() {  # name, expected code, text in the log, organ text on stdin
   cat > "$org/Options.wri"
   printf 'wait 20\ntouch 10 10\nwait 20\n' > "$work/s3.txt"
   "$bin" -C "$org" --headless --script "$work/s3.txt" 2>"$work/err3"; rc=$?
-  [ $rc -eq $((code & 255)) ] || fail "$name : code $rc au lieu de $code : $(cat "$work/err3")"
-  grep -q "$text" "$work/err3" || fail "$name : message absent : $(cat "$work/err3")"
+  [ $rc -eq $((code & 255)) ] || fail "$name: exit code $rc instead of $code: $(cat "$work/err3")"
+  grep -q "$text" "$work/err3" || fail "$name: message missing: $(cat "$work/err3")"
 }
-organ 1 | sed 's/^OUTPUTDB25.*//' | expect_end "OUTPUTDB25 absent" 980 'SORTIE DB25 | \*\*\*OUTPUT DB25 manquant'
-organ 1 | sed '/^BOUTONS/,$d' | expect_end "BOUTONS absent" 800 'BANNER \*\*\*ERREUR mot clé BOUTON manquant'
-organ 1 | sed 's/^NBLOCSBOUTONS.*//' | expect_end "NBLOCSBOUTONS absent" 801 'Mettre BLACK ou WHITE après BOUTONS'
-organ 1 | sed 's/^CLAVIERS 2/CLAVIERS 12/' | expect_end "douze claviers" -1 'CLAVIERS 12 : valeur hors limites'
-organ 1 | sed 's/jeu_of.bmp;NB_MOVES/absent.bmp;NB_MOVES/' | expect_end "image absente" 988 'absent.bmp | Erreur Répertoire boutons'
-echo "organ_load : 8 cas réussis"
+organ 1 | sed 's/^OUTPUTDB25.*//' | expect_end "OUTPUTDB25 missing" 980 'SORTIE DB25 | \*\*\*OUTPUT DB25 manquant'
+organ 1 | sed '/^BOUTONS/,$d' | expect_end "BOUTONS missing" 800 'BANNER \*\*\*ERREUR mot clé BOUTON manquant'
+organ 1 | sed 's/^NBLOCSBOUTONS.*//' | expect_end "NBLOCSBOUTONS missing" 801 'Mettre BLACK ou WHITE après BOUTONS'
+organ 1 | sed 's/^CLAVIERS 2/CLAVIERS 12/' | expect_end "twelve keyboards" -1 'CLAVIERS 12 : valeur hors limites'
+organ 1 | sed 's/jeu_of.bmp;NB_MOVES/absent.bmp;NB_MOVES/' | expect_end "missing picture" 988 'absent.bmp | Erreur Répertoire boutons'
+echo "organ_load: 8 cases passed"

@@ -12,10 +12,10 @@
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 nobody=65534
 if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null || { echo "setpriv absent : test ignoré"; exit 77; }
+  command -v setpriv >/dev/null || { echo "setpriv missing: test skipped"; exit 77; }
   as_user=(setpriv --reuid=$nobody --regid=$nobody --clear-groups --)
   # The unprivileged account must reach the console and its own copy of it.
   cp "$bin" "$work/orgue"; bin=$work/orgue
@@ -37,19 +37,19 @@ while read -r name addr mode box; do
   [ "$(id -u)" -eq 0 ] && chown -R $nobody "$root/organ"
   ORGUE_PORT_ROOT=$root "${as_user[@]}" "$bin" -C "$root/organ" --headless --port auto \
     --port-log "$root/organ/port.log" --script "$root/script.txt" 2>"$root/err"; rc=$?
-  [ $rc -eq 33 ] || fail "$name : code $rc au lieu de 801 (33) : $(tail -3 "$root/err")"
+  [ $rc -eq 33 ] || fail "$name: exit code $rc instead of 801 (33): $(tail -3 "$root/err")"
   boxes=$(grep -c 'MESSAGEBOX.*groupe lp' "$root/err")
   if [ "$box" = yes ]; then
-    [ "$boxes" -eq 1 ] || fail "$name : une boîte nommant le groupe lp attendue : $(cat "$root/err")"
+    [ "$boxes" -eq 1 ] || fail "$name: a box naming the lp group expected: $(cat "$root/err")"
     grep 'MESSAGEBOX.*groupe lp' "$root/err" | grep -q "$root/dev/parport0" ||
-      fail "$name : la boîte ne nomme pas le port : $(grep MESSAGEBOX "$root/err")"
-    [ ! -s "$root/organ/port.log" ] || fail "$name : accès au port malgré le refus"
+      fail "$name: the box does not name the port: $(grep MESSAGEBOX "$root/err")"
+    [ ! -s "$root/organ/port.log" ] || fail "$name: port accessed despite the refusal"
   else
-    [ "$boxes" -eq 0 ] || fail "$name : boîte inattendue : $(grep MESSAGEBOX "$root/err")"
+    [ "$boxes" -eq 0 ] || fail "$name: unexpected box: $(grep MESSAGEBOX "$root/err")"
   fi
 done <<'CASES'
 refused   888 000 yes
 notaport  888 666 no
 elsewhere 632 000 no
 CASES
-echo "port_rights : refus d'accès au port signalé, sans relais"
+echo "port_rights: port access refusal reported, no relays"

@@ -4,12 +4,14 @@
 # MIDI input thread SCHED_FIFO 40 from its first message, the memory is
 # locked and the load log says nothing more. Without it (the unprivileged
 # account nobody, rtprio 0), the console plays on as before and says so once
-# in its load log, never in a box. A run on the virtual clock asks nothing.
+# in its load log and on standard error (which a unit's journal keeps),
+# never in a box, naming what this machine lacks: the rtprio and memlock
+# limits, the capability, the group. A run on the virtual clock asks nothing.
 set -u
 bin=$1; src=$2
 work=$(mktemp -d); pid=""
 trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 nobody=65534
 chmod 755 "$work"
 cp "$bin" "$work/orgue"; bin=$work/orgue
@@ -41,7 +43,7 @@ finish() {  # waits for the console; it must end as the script's end does
   local rc=0
   wait $pid || rc=$?
   pid=""
-  [ $rc -eq 33 ] || fail "$1 : code $rc au lieu de 801 (33) : $(tail -3 "$2.err")"
+  [ $rc -eq 33 ] || fail "$1: exit code $rc instead of 801 (33): $(tail -3 "$2.err")"
 }
 
 # With the right: root with CAP_SYS_NICE here, the group orgue's limits on a
@@ -57,39 +59,59 @@ if [ "$(id -u)" -eq 0 ] && [ $cap_nice -eq 1 ]; then
     grep -qx '1 40' <<<"$seen" && break
     sleep 0.02
   done
-  grep -qx '1 30' <<<"$seen" || fail "boucle principale pas en SCHED_FIFO 30 : $seen"
-  grep -qx '1 40' <<<"$seen" || fail "fil MIDI pas en SCHED_FIFO 40 : $seen"
+  grep -qx '1 30' <<<"$seen" || fail "main loop not in SCHED_FIFO 30: $seen"
+  grep -qx '1 40' <<<"$seen" || fail "MIDI thread not in SCHED_FIFO 40: $seen"
   # The sanitizers' runtimes turn mlockall into a no-op that succeeds.
   if ! ldd "$bin" | grep -qE 'lib(a|t)san'; then
-    [ "${locked:-0}" -gt 0 ] || fail "mémoire non verrouillée (VmLck $locked)"
+    [ "${locked:-0}" -gt 0 ] || fail "memory not locked (VmLck $locked)"
   fi
+<<<<<<< HEAD
   finish "avec le droit" "$work/granted"
-  grep -aq "$note" "$work/granted/registre.dat" && fail "refus noté alors que tout est accordé"
+  grep -aq -e "$note" -e 'temps r..el refus' "$work/granted/registre.dat" "$work/granted.err" && fail "refus noté alors que tout est accordé"
+=======
+  finish "with the right" "$work/granted"
+  grep -aq "$note" "$work/granted/registre.dat" && fail "refusal noted although everything is granted"
+>>>>>>> english
 else
-  echo "pas de CAP_SYS_NICE : cas « avec le droit » ignoré"
+  echo "no CAP_SYS_NICE: 'with the right' case skipped"
 fi
 
 # Without the right.
 if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null || { echo "setpriv absent : test ignoré"; exit 77; }
+  command -v setpriv >/dev/null || { echo "setpriv missing: test skipped"; exit 77; }
   as_user=(setpriv --reuid=$nobody --regid=$nobody --clear-groups --)
 else
-  [ "$(ulimit -r)" = 0 ] || { echo "ce compte a déjà un rtprio : cas « sans le droit » ignoré"; exit 77; }
+  [ "$(ulimit -r)" = 0 ] || { echo "this account already has an rtprio: 'without the right' case skipped"; exit 77; }
   as_user=()
 fi
 start "$work/refused" "${as_user[@]}" "$bin" --real-time
 sleep 0.5
 seen=$(policies $pid)
-grep -q '^1 ' <<<"$seen" && fail "temps réel accordé sans le droit : $seen"
-finish "sans le droit" "$work/refused"
+grep -q '^1 ' <<<"$seen" && fail "real time granted without the right: $seen"
+finish "without the right" "$work/refused"
 [ "$(grep -ac "$note" "$work/refused/registre.dat")" -eq 1 ] ||
+<<<<<<< HEAD
   fail "refus non noté une fois dans registre.dat : $(cat "$work/refused/registre.dat")"
 grep -aq 'groupe orgue' "$work/refused/registre.dat" || fail "la note ne dit pas quel groupe donne le droit"
 [ "$(grep -ac 'Options.wri' "$work/refused/registre.dat")" -eq 1 ] || fail "la ligne du chargement manque"
 grep -q 'MESSAGEBOX.*temps' "$work/refused.err" && fail "boîte pour le temps réel : $(cat "$work/refused.err")"
+# Standard error is UTF-8: the é there is two bytes.
+said='temps r..el refus'
+[ "$(grep -c "^orgue : $said" "$work/refused.err")" -eq 1 ] ||
+  fail "refus non écrit une fois sur la sortie d'erreur : $(cat "$work/refused.err")"
+for what in 'limite rtprio 0, il en faut 40' 'limite memlock [0-9]* Ko, il en faut' 'pas de capacité CAP_SYS_NICE' 'groupe orgue'; do
+  grep "^orgue : $said" "$work/refused.err" | grep -q "$what" ||
+    fail "le refus ne dit pas « $what » : $(grep "$said" "$work/refused.err")"
+done
+=======
+  fail "refusal not noted once in registre.dat: $(cat "$work/refused/registre.dat")"
+grep -aq 'groupe orgue' "$work/refused/registre.dat" || fail "the note does not say which group gives the right"
+[ "$(grep -ac 'Options.wri' "$work/refused/registre.dat")" -eq 1 ] || fail "the load line is missing"
+grep -q 'MESSAGEBOX.*temps' "$work/refused.err" && fail "box for real time: $(cat "$work/refused.err")"
+>>>>>>> english
 
 # The virtual clock: nothing asked, nothing noted.
 start "$work/virtual" "${as_user[@]}" "$bin"
-finish "horloge virtuelle" "$work/virtual"
-grep -aq "$note" "$work/virtual/registre.dat" && fail "temps réel demandé sur l'horloge virtuelle"
-echo "real_time : priorités accordées ou refus noté une fois"
+finish "virtual clock" "$work/virtual"
+grep -aq "$note" "$work/virtual/registre.dat" && fail "real time asked for on the virtual clock"
+echo "real_time: priorities granted or refusal noted once"

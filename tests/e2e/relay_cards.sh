@@ -2,19 +2,20 @@
 # A small organ on relay cards, headless with the simulated parallel port:
 # stops drawn by stop messages on channel 9, a note played by MIDI and then by
 # a key contact read through the port, and the card writes in the port log
-# (every pass writes every rank; the played pattern appears, then the release).
-# A wrong move in the organ file is reported once at load, never per pass.
+# (each card byte sounds its pipe, then lets it go; every card gets its bytes
+# again and again). A wrong move in the organ file is reported once at load,
+# never per pass. A reload finds a port the first load was refused.
 # KEEP=DIR keeps the organs, scripts and logs in DIR for a look afterwards.
 set -u
 bin=$1; src=$2
 work=${KEEP:-$(mktemp -d)}; [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
-[ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent (images)"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+[ -f "$src/demo/Options.wri" ] || { echo "demo organ missing (pictures)"; exit 77; }
 
 # The demo's pictures with an organ file of four ranks:
 #   rank 0 CARTE4X64 at 1F  <- stop 1 (Montre), keyboard 0 key for key
 #   rank 1 CARTE1X64 at 0F  <- stop 2 (Bourdon), keyboard 0 an octave up
-#   rank 2 CARTE2X64 at 10F <- stop 11 (block 1), never drawn here
+#   rank 2 CARTE2X64 at 117 <- stop 11 (block 1), never drawn here
 #   rank 3 CARTE2X64 at 20F:   third half, never written
 # Stop 3 has one good move and one that wrongly carries the letter C.
 organ() {  # organ FOLDER OUTPUTDB25
@@ -34,7 +35,7 @@ JEUX 4
 OUTPUTDB25 $2
 Montre 8;01F;CARTE4X64;FOND
 Bourdon 8;00F;CARTE1X64;FOND
-Flute 4;10F;CARTE2X64;FOND
+Flute 4;117;CARTE2X64;FOND
 Doublette 2;20F;CARTE2X64;FOND
 
 BOUTONS BLACK
@@ -78,49 +79,53 @@ run() {  # run FOLDER
     --midi-log "$work/$1.midi" 2>"$work/$1.err"
 }
 
-# The card bytes of each pass, one line per pass: address:data:controlbase
-# for every fourteen-write bus cycle, after skipping the pass's key reads.
-passes() {  # passes LOG READLINES BYTES
-  awk -v reads="$2" -v bytes="$3" '
-    function hexval(h) { return index("0123456789ABCDEF", substr(h, 1, 1)) * 16 + index("0123456789ABCDEF", substr(h, 2, 1)) - 17 }
-    BEGIN { per = reads + bytes * 14 }
+# One line per card byte written, ADDRESS:CONTROLBASE DATA, from the
+# fourteen-write bus cycles of the log; key-contact reads (seven accesses
+# starting on the data lines) are skipped.
+card_writes() {  # card_writes LOG
+  awk '
+    skip > 0 { skip--; next }
+    pos == 0 && $2 == "D" { skip = 6; next }
     {
-      i = (NR - 1) % per
-      if (i < reads) next
-      j = (i - reads) % 14
-      if (j == 0) { base = (hexval($3) >= 8) ? 8 : 0 }
-      if (j == 2) { addr = $3 }
-      if (j == 8) { out = out (out == "" ? "" : " ") addr ":" $3 ":" base }
-      if (i == per - 1) { print out; out = "" }
+      if (pos == 0) base = ($3 == "0B" || $3 == "09" || $3 == "0F") ? 8 : 0
+      if (pos == 2) addr = $3
+      if (pos == 8) data = $3
+      if (++pos == 14) { print addr ":" base " " data; pos = 0 }
     }
-    END { if (out != "") print "INCOMPLETE " out }' "$1"
+    END { if (pos != 0) print "INCOMPLETE" }' "$1"
 }
 
-pattern() {  # pattern RANK0FIRST RANK1DATA3: the 24 card bytes of one pass
-  local p="1F:$1:0 1E:FF:0 1D:FF:0 1C:FF:0 1B:FF:0 1A:FF:0 19:FF:0 18:FF:0"
-  p="$p 08:FF:0 09:FF:0 0A:FF:0 0B:$2:0 0C:FF:0 0D:FF:0 0E:FF:0 0F:FF:0"
-  p="$p 08:FF:0 09:FF:0 0A:FF:0 0B:FF:0 0C:FF:0 0D:FF:0 0E:FF:0 0F:FF:0"
-  echo "$p"
+# The bytes each card byte held in turn (repeats folded), one card byte a
+# line: "1F:0 FF FE FF". Every byte of the three driven ranks is there.
+card_sequences() {  # card_sequences LOG
+  card_writes "$1" | awk '
+    { if (!($1 in seq)) order[++n] = $1; if (last[$1] != $2) seq[$1] = seq[$1] " " $2; last[$1] = $2 }
+    END { for (i = 1; i <= n; i++) print order[i] seq[order[i]] }' | sort
 }
-released=$(pattern FF FF)
+
+# Every card byte released throughout, but for the ones given as
+# "ADDR:BASE SEQUENCE" lines on standard input.
+expected_sequences() {
+  { for a in 1F 1E 1D 1C 1B 1A 19 18 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17; do echo "$a:0 FF"; done
+    cat; } | awk '{ k = $1; $1 = ""; v[k] = $0 } END { for (k in v) print k v[k] }' | sort
+}
+
 # Key 0 down: pipe 0 of rank 0; pipe 12 of rank 1 (octave up), which its
-# CARTE1X64 carries in bit 6 of sub-address 4, the fourth byte sent.
-played=$(pattern FE BF)
+# CARTE1X64 carries in bit 6 of sub-address 3 (address 0B).
+played=$(printf '1F:0 FF FE FF\n0B:0 FF BF FF\n' | expected_sequences)
 
-check_passes() {  # check_passes NAME READLINES: sets n_played, n_passes
-  passes "$work/$1.port" "$2" 24 > "$work/$1.passes"
-  n_passes=$(grep -c . "$work/$1.passes")
-  n_played=$(grep -cxF "$played" "$work/$1.passes")
-  local n_released; n_released=$(grep -cxF "$released" "$work/$1.passes")
-  [ "$n_passes" -gt 2 ] || fail "$1 : $n_passes passages seulement dans le journal du port"
-  [ $((n_played + n_released)) -eq "$n_passes" ] \
-    || fail "$1 : écritures inattendues : $(grep -vxF -e "$played" -e "$released" "$work/$1.passes" | head -1)"
-  [ "$(head -1 "$work/$1.passes")" = "$released" ] || fail "$1 : le premier passage n'est pas au repos"
-  [ "$(tail -1 "$work/$1.passes")" = "$released" ] || fail "$1 : les tuyaux ne sont pas relâchés à la fin"
+check_cards() {  # check_cards NAME EXPECTED
+  card_sequences "$work/$1.port" > "$work/$1.cards"
+  ! grep -q INCOMPLETE "$work/$1.cards" || fail "$1: incomplete write cycle in the port log"
+  [ "$(cat "$work/$1.cards")" = "$2" ] \
+    || fail "$1: card bytes: $(diff <(echo "$2") "$work/$1.cards" | tr '\n' ' ')"
+}
+
+check_moves_error() {  # check_moves_error NAME
   [ "$(grep -c 'MESSAGEBOX O_MOVES.H | \*\*\*ERREUR FICHIER TIRASSES' "$work/$1.err")" -eq 1 ] \
-    || fail "$1 : l'erreur de mouvement doit être signalée une fois : $(grep -c MESSAGEBOX "$work/$1.err")"
+    || fail "$1: the move error must be reported once: $(grep -c MESSAGEBOX "$work/$1.err")"
   grep -A2 'ERREUR FICHIER TIRASSES' "$work/$1.err" | grep -q 'jeu 3 Cymbale, mouvement 2' \
-    || fail "$1 : le mouvement fautif n'est pas nommé : $(cat "$work/$1.err")"
+    || fail "$1: the faulty move is not named: $(cat "$work/$1.err")"
 }
 
 # 1. MIDI: stops 1, 2 and 3 on by stop messages, key 0 played then released.
@@ -140,11 +145,19 @@ wait 5
 EOS
 run midi; rc=$?
 if ! grep -q . "$work/midi.port" 2>/dev/null; then
-  echo "l'orgue ou le port ne sont pas encore là (code $rc) : test sauté"; exit 77
+  echo "organ or port not there yet (exit code $rc): test skipped"; exit 77
 fi
-[ $rc -eq 33 ] || fail "fin de script : code $rc au lieu de 801 (33) : $(tail -3 "$work/midi.err")"
-check_passes midi 0
-[ "$n_played" -ge 1 ] || fail "midi : la note jouée n'a jamais atteint les cartes"
+[ $rc -eq 33 ] || fail "end of script: exit code $rc instead of 801 (33): $(tail -3 "$work/midi.err")"
+check_cards midi "$played"
+check_moves_error midi
+# The pass after the note writes the ranks it changed before any other: the
+# first card byte that sounds is followed by the rest of rank 0 (1F down to
+# 18), then rank 1 (08 up to 0F).
+card_writes "$work/midi.port" | grep -n -m1 '^1F:0 FE' | cut -d: -f1 > "$work/midi.first"
+first=$(cat "$work/midi.first")
+[ "$(card_writes "$work/midi.port" | sed -n "${first},$((first + 15))p" | cut -d' ' -f1 | tr '\n' ' ')" = \
+  "1F:0 1E:0 1D:0 1C:0 1B:0 1A:0 19:0 18:0 08:0 09:0 0A:0 0B:0 0C:0 0D:0 0E:0 0F:0 " ] \
+  || fail "midi: the changed ranks are not written first"
 
 # 2. Key contacts: the same stops, key 0 of keyboard 0 closed for one read.
 # Its bit sits in pair-swapped position 1 of the first byte: the low nibble
@@ -162,15 +175,15 @@ port-status F0 D0
 wait 5
 EOS
 run contacts; rc=$?
-[ $rc -eq 33 ] || fail "contacts : code $rc au lieu de 801 (33) : $(tail -3 "$work/contacts.err")"
-# Each pass first reads 3 keyboards x 8 bytes, 7 accesses each.
-check_passes contacts 168
-[ "$n_played" -eq 1 ] || fail "contacts : $n_played passages joués au lieu d'un seul"
-reads=$(head -168 "$work/contacts.port" | awk 'NR % 7 == 1 { printf "%s ", $3 }')
-[ "$reads" = "FF FE FD FC FB FA F9 F8 F7 F6 F5 F4 F3 F2 F1 F0 EF EE ED EC EB EA E9 E8 " ] \
-  || fail "contacts : adresses lues : $reads"
+[ $rc -eq 33 ] || fail "contacts: exit code $rc instead of 801 (33): $(tail -3 "$work/contacts.err")"
+# Each pass first reads the organ's 2 keyboards x 8 bytes, 7 accesses each.
+check_cards contacts "$played"
+check_moves_error contacts
+reads=$(head -112 "$work/contacts.port" | awk 'NR % 7 == 1 { printf "%s ", $3 }')
+[ "$reads" = "FF FE FD FC FB FA F9 F8 F7 F6 F5 F4 F3 F2 F1 F0 " ] \
+  || fail "contacts: addresses read: $reads"
 [ "$(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')" = "W D FF,W C 01,W C 03,W C 0B,R S FF,W C 03,R S FF," ] \
-  || fail "contacts : cycle de lecture : $(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')"
+  || fail "contacts: read cycle: $(sed -n '1,7p' "$work/contacts.port" | tr '\n' ',')"
 
 # 2b. Real time, nothing played: the waiting console still reads the key
 # contacts and sends every card its bytes, pass after pass (the loop sleeps
@@ -182,10 +195,13 @@ wait 300
 EOS
 "$bin" -C "$work/contacts" --headless --real-time --script "$work/idle.txt" --port-log "$work/idle.port" \
   2>"$work/idle.err"; rc=$?
-[ $rc -eq 33 ] || fail "repos : code $rc au lieu de 801 (33) : $(tail -3 "$work/idle.err")"
-passes "$work/idle.port" 168 24 > "$work/idle.passes"
-n_idle=$(grep -cxF "$released" "$work/idle.passes")
-[ "$n_idle" -ge 3 ] || fail "repos : $n_idle passages complets (lecture des contacts et cartes) sans jeu"
+[ $rc -eq 33 ] || fail "idle: exit code $rc instead of 801 (33): $(tail -3 "$work/idle.err")"
+# Polled every millisecond; every card byte refreshed again and again.
+n_reads=$(grep -c '^W D FF' "$work/idle.port")
+[ "$n_reads" -ge 30 ] || fail "idle: contacts read $n_reads times in 300 ms"
+n_least=$(card_writes "$work/idle.port" | sort | uniq -c | awk 'NR == 1 || $1 < m { m = $1 } END { print m + 0 }')
+[ "$(card_writes "$work/idle.port" | cut -d' ' -f1 | sort -u | wc -l)" -eq 24 ] && [ "$n_least" -ge 5 ] \
+  || fail "idle: card refresh: at least $n_least writes per byte"
 
 # 3. Transposition: "Tr+" twice on the screen, then the command on channel 13
 # sets -2. Key 0 played a whole tone up sounds pipe 2 of rank 0 and pipe 14
@@ -214,21 +230,41 @@ midi 80 26 00
 wait 5
 EOS
 run transpose; rc=$?
-[ $rc -eq 33 ] || fail "transposition : code $rc au lieu de 801 (33) : $(tail -3 "$work/transpose.err")"
-passes "$work/transpose.port" 0 24 > "$work/transpose.passes"
-up=$(echo "$released" | sed 's/1F:FF:0/1F:FB:0/; s/09:FF:0/09:BF:0/')
-grep -qxF "$up" "$work/transpose.passes" || fail "transposition +2 : le ton entier au-dessus n'a pas sonné"
-grep -qxF "$played" "$work/transpose.passes" || fail "transposition -2 : la touche 2 n'a pas sonné la touche 0"
-[ "$(grep -cvxF -e "$released" -e "$played" -e "$up" "$work/transpose.passes")" -eq 0 ] \
-  || fail "transposition : écritures inattendues"
-[ "$(tail -1 "$work/transpose.passes")" = "$released" ] || fail "transposition : tuyaux non relâchés"
+[ $rc -eq 33 ] || fail "transposition: exit code $rc instead of 801 (33): $(tail -3 "$work/transpose.err")"
+# +2: pipe 2 of rank 0 (1F), pipe 14 of rank 1 (09); -2: key 2 sounds key 0.
+check_cards transpose "$(printf '1F:0 FF FB FF FE FF\n09:0 FF BF FF\n0B:0 FF BF FF\n' | expected_sequences)"
 [ "$(cut -d' ' -f2- "$work/transpose.midi" | grep '^BD 0B' | tr '\n' ,)" = "BD 0B 08,BD 0B 09," ] \
-  || fail "transposition : messages envoyés : $(cut -d' ' -f2- "$work/transpose.midi" | tr '\n' ,)"
+  || fail "transposition: messages sent: $(cut -d' ' -f2- "$work/transpose.midi" | tr '\n' ,)"
 
 # 4. --port none: the console runs, the port is never touched.
 organ none 3
 cp "$work/contacts.txt" "$work/none.txt"
 "$bin" -C "$work/none" --headless --port none --script "$work/none.txt" --port-log "$work/none.port" 2>"$work/none.err"; rc=$?
-[ $rc -eq 33 ] || fail "sans port : code $rc au lieu de 801 (33)"
-[ ! -s "$work/none.port" ] || fail "sans port : $(grep -c . "$work/none.port") accès au port"
-echo "relay_cards : 4 cas réussis"
+[ $rc -eq 33 ] || fail "no port: exit code $rc instead of 801 (33)"
+[ ! -s "$work/none.port" ] || fail "no port: $(grep -c . "$work/none.port") port accesses"
+# 5. The first load finds no port (refused); the organ reloaded from the
+# menu opens it and drives the cards.
+organ reload 1
+cat > "$work/reload.txt" <<'EOS'
+port-refuse
+midi-in-devices Teensy MIDI
+midi-out-devices Sampler MIDI
+wait 300
+midi B9 01 10
+wait 5
+touch 60 10
+touch 60 30
+choose Options.wri
+wait 300
+midi B9 01 10
+wait 5
+midi 90 24 40
+wait 5
+midi 80 24 00
+wait 5
+EOS
+run reload; rc=$?
+[ $rc -eq 33 ] || fail "reload: exit code $rc instead of 801 (33): $(tail -3 "$work/reload.err")"
+[ "$(cut -d' ' -f2- "$work/reload.midi" | grep -c '^BD 01 01')" -eq 2 ] || fail "reload: the organ was not reloaded"
+check_cards reload "$(printf '1F:0 FF FE FF\n' | expected_sequences)"
+echo "relay_cards: 5 cases passed"

@@ -8,8 +8,8 @@
 set -u
 bin=$1; src=$2
 work=${KEEP:-$(mktemp -d)}; [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-fail() { echo "ÉCHEC : $*"; exit 1; }
-[ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+[ -f "$src/demo/Options.wri" ] || { echo "demo organ missing"; exit 77; }
 out=${CONSOLE_SNAPSHOTS:-$work}
 
 rm -rf "$work/demo"
@@ -57,18 +57,18 @@ EOS
 sed -i "s|SNAP|$out/virtual_keyboards.png|" "$work/script.txt"
 "$bin" -C "$work/demo" --headless --script "$work/script.txt" --midi-log "$work/midi.log" \
   --port-log "$work/port.log" 2>"$work/err"; rc=$?
-[ $rc -eq 33 ] || fail "code $rc au lieu de 801 (33) : $(tail -3 "$work/err")"
-[ -s "$out/virtual_keyboards.png" ] || fail "pas d'instantané de la fenêtre 1"
+[ $rc -eq 33 ] || fail "exit code $rc instead of 801 (33): $(tail -3 "$work/err")"
+[ -s "$out/virtual_keyboards.png" ] || fail "no snapshot of window 1"
 
 # Notes only (status 8n and 9n), in order.
 notes=$(cut -d' ' -f2- "$work/midi.log" | grep '^[89]' | tr '\n' ,)
 expected="90 28 64,90 25 64,80 28 00,93 24 64,83 24 00,93 25 64,80 25 00,83 25 00,90 28 64,80 28 00,"
-[ "$notes" = "$expected" ] || fail "notes envoyées : $notes au lieu de $expected"
+[ "$notes" = "$expected" ] || fail "notes sent: $notes instead of $expected"
 # The last note-off leaves before the reloaded organ's general cancel.
 off=$(cut -d' ' -f2- "$work/midi.log" | grep -n '^80 28 00' | tail -1 | cut -d: -f1)
 cancel=$(cut -d' ' -f2- "$work/midi.log" | grep -n '^BD 01 01' | tail -1 | cut -d: -f1)
-[ "$(cut -d' ' -f2- "$work/midi.log" | grep -c '^BD 01 01')" -eq 2 ] || fail "l'orgue n'a pas été rechargé"
-[ "$off" -lt "$cancel" ] || fail "la note n'est pas relâchée avant le rechargement"
+[ "$(cut -d' ' -f2- "$work/midi.log" | grep -c '^BD 01 01')" -eq 2 ] || fail "the organ was not reloaded"
+[ "$off" -lt "$cancel" ] || fail "the note is not released before the reload"
 
 # Card bytes as address:data, one bus cycle of fourteen writes each.
 awk '(NR - 1) % 14 == 2 { a = $3 } (NR - 1) % 14 == 8 { print a ":" $3 }' "$work/port.log" > "$work/bytes"
@@ -76,7 +76,7 @@ seq03=$(grep '^03:' "$work/bytes" | uniq | tr '\n' ' ')
 seq06=$(grep '^06:' "$work/bytes" | uniq | tr '\n' ' ')
 # E sounds, is let go, sounds again; the reload leaves the cards to the new
 # organ, which writes them all released.
-[ "$seq03" = "03:FF 03:7F 03:FF 03:7F 03:FF " ] || fail "tuyau 4 de la Montre : $seq03"
+[ "$seq03" = "03:FF 03:7F 03:FF 03:7F 03:FF " ] || fail "pipe 4 of the Montre: $seq03"
 # C# sounds until the window is closed.
-[ "$seq06" = "06:FF 06:7F 06:FF " ] || fail "tuyau 1 de la Montre : $seq06"
-echo "virtual_keyboards : réussi"
+[ "$seq06" = "06:FF 06:7F 06:FF " ] || fail "pipe 1 of the Montre: $seq06"
+echo "virtual_keyboards: passed"

@@ -5,7 +5,7 @@
 # example) do not include each other either.
 set -u
 src=${2:-$1}/src
-[ -d "$src" ] || { echo "dossier introuvable : $src"; exit 1; }
+[ -d "$src" ] || { echo "folder not found: $src"; exit 1; }
 
 declare -A rung=([platform]=1 [gfx]=2 [midi]=3 [organ]=4
                  [config]=5 [codegen]=5 [midifile]=5 [remote]=5 [vkeys]=5 [app]=6)
@@ -15,7 +15,7 @@ while IFS= read -r file; do
   folder=${rel%%/*}
   [ "$folder" = "$rel" ] && continue
   if [ -z "${rung[$folder]+set}" ]; then
-    echo "$rel : dossier $folder hors de l'échelle"; bad=1; continue
+    echo "$rel: folder $folder outside the ladder"; bad=1; continue
   fi
   while IFS= read -r hit; do
     line=${hit%%:*}
@@ -24,13 +24,13 @@ while IFS= read -r file; do
       to=${BASH_REMATCH[1]}
       [ "$to" = "$folder" ] && continue
       if [ -z "${rung[$to]+set}" ]; then
-        echo "$rel:$line : inclut $to/, hors de l'échelle"; bad=1
+        echo "$rel:$line: includes $to/, outside the ladder"; bad=1
       elif [ "${rung[$to]}" -ge "${rung[$folder]}" ]; then
-        echo "$rel:$line : $folder (échelon ${rung[$folder]}) inclut $to/ (échelon ${rung[$to]})"; bad=1
+        echo "$rel:$line: $folder (rung ${rung[$folder]}) includes $to/ (rung ${rung[$to]})"; bad=1
       fi
     elif [[ $inc =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|cairo|rtmidi/|RtMidi|jack/|linux/|alsa/|httplib) ]]; then
       if [ "$folder" != platform ]; then
-        echo "$rel:$line : en-tête de plateforme hors de src/platform : ${inc#*include}"; bad=1
+        echo "$rel:$line: platform header outside src/platform: ${inc#*include}"; bad=1
       fi
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file")

@@ -7,12 +7,12 @@
 set -u
 bin=$1; src=$2
 peer="$(dirname "$bin")/midi_peer"
-command -v jackd >/dev/null || { echo "jackd absent"; exit 77; }
-[ -x "$peer" ] || { echo "midi_peer absent"; exit 77; }
-[ -d "$src/demo" ] || { echo "orgue de démonstration absent"; exit 77; }
+command -v jackd >/dev/null || { echo "jackd missing"; exit 77; }
+[ -x "$peer" ] || { echo "midi_peer missing"; exit 77; }
+[ -d "$src/demo" ] || { echo "demo organ missing"; exit 77; }
 work=$(mktemp -d)
 export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$src/tests/peer/jack.tsan.supp"
-fail() { echo "ÉCHEC : $*"; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
 
 # A server of our own name, so that other tests' servers are left alone;
 # always the same name, as JACK reclaims a dead server's entry in its small
@@ -30,11 +30,11 @@ cleanup() {
 trap cleanup EXIT
 up=
 for _ in $(seq 100); do "$peer" --name probe >/dev/null 2>&1 && { up=1; break; }; sleep 0.1; done
-[ -n "$up" ] || fail "le serveur JACK ne démarre pas : $(cat "$work/jackd.log")"
+[ -n "$up" ] || fail "the JACK server does not start: $(cat "$work/jackd.log")"
 
 cp -r "$src/demo" "$work/demo"
 sed -i 's/^MIDI_INPUTS:.*/MIDI_INPUTS:ORGUE/; s/^MIDI_OUTPUTS:.*/MIDI_OUTPUTS:ORGUE/' "$work/demo/Options.wri"
-grep -q '^CLAVIERS 4' "$work/demo/Options.wri" || fail "l'orgue de démonstration n'a plus 4 claviers"
+grep -q '^CLAVIERS 4' "$work/demo/Options.wri" || fail "the demo organ no longer has 4 keyboards"
 
 # The peer waits until the console is connected both ways and its output is
 # ready, then plays its part; the console waits long enough for it.
@@ -44,7 +44,7 @@ peer_pid=$!
 # The peer's ports are registered before the console starts, so that the
 # console finds them by name at its first look, however slow the machine.
 for _ in $(seq 200); do [ -e "$work/peer.ready" ] && break; sleep 0.05; done
-[ -e "$work/peer.ready" ] || fail "le pair ne s'est pas inscrit auprès de JACK : $(cat "$work/peer.out")"
+[ -e "$work/peer.ready" ] || fail "the peer did not register with JACK: $(cat "$work/peer.out")"
 printf 'wait 15000\n' > "$work/script.txt"
 "$bin" -C "$work/demo" --headless --real-time --midi jack --script "$work/script.txt" \
   --midi-log "$work/midi.log" 2>"$work/err"
@@ -52,10 +52,10 @@ rc=$?
 wait "$peer_pid"; peer_rc=$?; peer_pid=
 
 err=$(cat "$work/err")
-[ $peer_rc -eq 0 ] || fail "le pair n'a pas reçu le changement de programme (code $peer_rc) : $(cat "$work/peer.out") ; console : $err"
-grep -qxF 'C2 05' "$work/peer.rec" || fail "changement de programme absent chez le pair : $(cat "$work/peer.rec")"
-grep -qE '^[0-9]+ C2 05$' "$work/midi.log" || fail "changement de programme absent du journal : $(cat "$work/midi.log") ; console : $err"
+[ $peer_rc -eq 0 ] || fail "the peer did not receive the program change (exit code $peer_rc): $(cat "$work/peer.out"); console: $err"
+grep -qxF 'C2 05' "$work/peer.rec" || fail "program change missing at the peer: $(cat "$work/peer.rec")"
+grep -qE '^[0-9]+ C2 05$' "$work/midi.log" || fail "program change missing from the log: $(cat "$work/midi.log"); console: $err"
 grep -qF 'MESSAGEBOX ***Erreur MIDI NoteOn | Canal en entrée 5 > nombre de claviers vérifiez NBCLAV 4' <<<"$err" ||
-  fail "pas de boîte de canal : $err"
-[ $rc -eq 0 ] || fail "code $rc au lieu de 0 après l'erreur de canal : $err"
-echo "jack_midi : périphériques ORGUE ouverts par leur nom, transmission et erreur de canal"
+  fail "no channel box: $err"
+[ $rc -eq 0 ] || fail "exit code $rc instead of 0 after the channel error: $err"
+echo "jack_midi: ORGUE devices opened by name, sending and channel error"

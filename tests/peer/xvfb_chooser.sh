@@ -21,9 +21,9 @@ xdotool type --window "$win" --delay 50 essai
 xdotool key --window "$win" Return
 for i in $(seq 100); do [ -f "$work/demo/essai.ORG" ] && break; sleep 0.1; done
 sleep 0.2
-[ -f "$work/demo/essai.ORG" ] || fail "essai.ORG n'a pas été écrit : $(ls "$work/demo")"
+[ -f "$work/demo/essai.ORG" ] || fail "essai.ORG was not written: $(ls "$work/demo")"
 [ "$(stat -c %s "$work/demo/essai.ORG")" -eq "$(stat -c %s "$work/demo/Options.ORG")" ] \
-  || fail "essai.ORG n'a pas la taille du fichier des combinaisons"
+  || fail "essai.ORG does not have the combination file's size"
 
 click 60 10    # Menu
 click 60 190   # Exit
@@ -38,9 +38,9 @@ for touch in 1 2 3; do
   for i in $(seq 30); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   kill -0 $pid 2>/dev/null || break
 done
-kill -0 $pid 2>/dev/null && fail "l'écran d'adieu n'a pas pris le toucher"
+kill -0 $pid 2>/dev/null && fail "the farewell screen did not take the touch"
 rc=0
 wait $pid || rc=$?
 pid=""
-[ $rc -eq 0 ] || fail "Exit : code $rc au lieu de 0"
-echo "xvfb_chooser : sélecteur dessiné, nom tapé au clavier, fin par Exit"
+[ $rc -eq 0 ] || fail "Exit: exit code $rc instead of 0"
+echo "xvfb_chooser: chooser drawn, name typed on the keyboard, ended by Exit"

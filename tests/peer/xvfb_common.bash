@@ -3,7 +3,7 @@
 #   xvfb_start FIRST_DISPLAY_NUMBER [WIDTHxHEIGHT]   then   console_start [OPTION...]   ->   $win, $pid
 # Needs $bin and $src; gives $work, fail() and the cleanup on exit.
 for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null || { echo "$tool absent : test ignoré"; exit 77; }
+  command -v $tool >/dev/null || { echo "$tool missing: test skipped"; exit 77; }
 done
 work=$(mktemp -d)
 cp -r "$src/demo" "$work/demo"
@@ -20,7 +20,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "ÉCHEC : $*"; [ -f "$work/err" ] && tail -5 "$work/err"; exit 1; }
+fail() { echo "FAIL: $*"; [ -f "$work/err" ] && tail -5 "$work/err"; exit 1; }
 
 xvfb_start() {
   local disp="" n
@@ -31,7 +31,7 @@ xvfb_start() {
   xpid=$!
   export DISPLAY=$disp
   for n in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "Xvfb n'a pas démarré"
+  fail "Xvfb did not start"
 }
 
 console_start() {
@@ -44,6 +44,6 @@ console_start() {
     [ -n "$win" ] && break
     sleep 0.1
   done
-  [ -n "$win" ] || fail "la fenêtre principale n'est pas apparue"
+  [ -n "$win" ] || fail "the main window did not appear"
   sleep 1
 }

@@ -12,9 +12,9 @@ kill $xpid
 wait $xpid 2>/dev/null
 xpid=""
 for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && fail "la console tourne encore sans serveur d'affichage"
+kill -0 $pid 2>/dev/null && fail "the console still runs without a display server"
 rc=0; wait $pid || rc=$?
 pid=""
-[ $rc -eq 1 ] || fail "code $rc au lieu de 1"
-[ -n "$(find "$work/demo" -name '*.ORG' -newer "$work/started")" ] || fail "les combinaisons n'ont pas été enregistrées"
-echo "xvfb_display_lost : combinaisons enregistrées, fin avec le code 1"
+[ $rc -eq 1 ] || fail "exit code $rc instead of 1"
+[ -n "$(find "$work/demo" -name '*.ORG' -newer "$work/started")" ] || fail "the combinations were not saved"
+echo "xvfb_display_lost: combinations saved, ended with exit code 1"

@@ -9,7 +9,7 @@
 set -u
 bin=$1; src=$2
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v xprop >/dev/null ||
-  { echo "xwd, xwininfo ou xprop absent : test ignoré"; exit 77; }
+  { echo "xwd, xwininfo or xprop missing: test skipped"; exit 77; }
 . "$src/tests/peer/xvfb_common.bash"
 
 # Lit pixels of the root window's snapshot in each of N equal columns.
@@ -61,37 +61,37 @@ n=0
 while read -r screens width height extra pointer; do
   n=$((n + 1))
   sed -i "s/^ECRANS .*\r$/ECRANS $screens $width $height\r/" "$work/demo/Options.wri"
-  grep -aq "^ECRANS $screens $width $height" "$work/demo/Options.wri" || fail "ECRANS non modifié"
+  grep -aq "^ECRANS $screens $width $height" "$work/demo/Options.wri" || fail "ECRANS not changed"
   xvfb_start $((60 + n * 3)) "${width}x${height}"
   xprop -root -f _MOTIF_WM_HINTS 32c -set _MOTIF_WM_HINTS 0
   [ "$extra" = - ] && extra=""
   console_start --kiosk $extra
   geo=$(xwininfo -id "$win")
   for want in "Absolute upper-left X:  0" "Absolute upper-left Y:  0" "Width: $width" "Height: $height"; do
-    grep -q "$want\$" <<<"$geo" || fail "$screens écran(s) : fenêtre mal placée ($want attendu) :
+    grep -q "$want\$" <<<"$geo" || fail "$screens screen(s): window misplaced ($want expected):
 $geo"
   done
   # Motif hints: flags 2 (decorations given), decorations 0.
   xprop -id "$win" _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0, 0x0' ||
-    fail "$screens écran(s) : fenêtre décorée : $(xprop -id "$win" _MOTIF_WM_HINTS)"
+    fail "$screens screen(s): window decorated: $(xprop -id "$win" _MOTIF_WM_HINTS)"
   xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
-    fail "$screens écran(s) : fenêtre pas au premier plan : $(xprop -id "$win" _NET_WM_STATE)"
+    fail "$screens screen(s): window not on top: $(xprop -id "$win" _NET_WM_STATE)"
   # The panel on every screen: each screen's part of the root is drawn.
-  read -r rw rh cols < <(lit_columns "$screens") || fail "capture impossible"
-  [ "$rw" = "$width" ] && [ "$rh" = "$height" ] || fail "écran racine $rw x $rh"
+  read -r rw rh cols < <(lit_columns "$screens") || fail "capture failed"
+  [ "$rw" = "$width" ] && [ "$rh" = "$height" ] || fail "root screen $rw x $rh"
   for c in $cols; do
-    [ "$c" -gt 2000 ] || fail "$screens écran(s) : un écran presque vide ($cols pixels allumés par écran)"
+    [ "$c" -gt 2000 ] || fail "$screens screen(s): a screen almost empty ($cols pixels lit per screen)"
   done
   xdotool mousemove 300 300; sleep 0.3
   shown=$(opaque_cursor_pixels)
   if [ "$pointer" = shown ]; then
-    [ "$shown" -gt 0 ] || fail "$screens écran(s) : pointeur caché sans --hide-pointer"
+    [ "$shown" -gt 0 ] || fail "$screens screen(s): pointer hidden without --hide-pointer"
   else
-    [ "$shown" -eq 0 ] || fail "$screens écran(s) : pointeur visible malgré --hide-pointer"
+    [ "$shown" -eq 0 ] || fail "$screens screen(s): pointer visible despite --hide-pointer"
   fi
   stop_case
 done <<'CASES'
 1 1280 740 - shown
 2 2560 740 --hide-pointer hidden
 CASES
-echo "xvfb_kiosk : plein écran sur un et deux écrans, pointeur caché sur demande"
+echo "xvfb_kiosk: full screen on one and two screens, pointer hidden on request"

@@ -8,7 +8,7 @@
 # simulated port: an idle window must not starve the bus.
 set -u
 bin=$1; src=$2
-command -v xwd >/dev/null || { echo "xwd absent : test ignoré"; exit 77; }
+command -v xwd >/dev/null || { echo "xwd missing: test skipped"; exit 77; }
 . "$src/tests/peer/xvfb_common.bash"
 xvfb_start 90
 console_start --port sim --port-log "$work/port.log"
@@ -34,15 +34,15 @@ for y in range(y0, min(y1, h)):
 print(n)
 PY
 }
-total=$(lit) || fail "capture impossible"
-[ "$total" -gt 10000 ] || fail "fenêtre presque vide ($total pixels allumés)"
+total=$(lit) || fail "capture failed"
+[ "$total" -gt 10000 ] || fail "window almost empty ($total pixels lit)"
 
 # A real click on the menu button (logical 0..120 x 0..20, top-left corner).
 before=$(lit 0 0 400 400)
 xdotool mousemove --window "$win" 60 10 click 1
 sleep 1
 after=$(lit 0 0 400 400)
-[ "$after" != "$before" ] || fail "le clic n'a rien changé dans la zone du menu ($before pixels)"
+[ "$after" != "$before" ] || fail "the click changed nothing in the menu area ($before pixels)"
 
 # A real key press: D opens the output ranks window.
 xdotool key --window "$win" d
@@ -52,7 +52,7 @@ for i in $(seq 50); do
   [ -n "$found" ] && break
   sleep 0.1
 done
-[ -n "$found" ] || fail "la touche D n'a pas ouvert la fenêtre REGISTRES REELS"
+[ -n "$found" ] || fail "the D key did not open the REGISTRES REELS window"
 
 # Idle (no input for a second): passes keep writing every rank to the cards,
 # at least every 10 ms; a pass on the demo organ is 2,688 port writes (112 per
@@ -60,11 +60,11 @@ done
 sleep 1
 a=$(wc -l < "$work/port.log"); sleep 1; b=$(wc -l < "$work/port.log")
 [ $(( b - a )) -ge $(( 20 * 2688 )) ] ||
-  fail "fenêtre au repos : $(( b - a )) accès au port en une seconde, les cartes relais ne sont plus rafraîchies"
+  fail "idle window: $(( b - a )) port accesses in one second, the relay cards are no longer refreshed"
 
 kill -TERM $pid
 rc=0; wait $pid || rc=$?
 pid=""
-[ $rc -eq 33 ] || fail "fermeture : code $rc au lieu de 801 (33)"
-[ -n "$(find "$work/demo" -name '*.ORG' -newer "$work/err")" ] || fail "les combinaisons n'ont pas été enregistrées"
-echo "xvfb_window : fenêtre, clic, touche et fermeture vérifiés"
+[ $rc -eq 33 ] || fail "close: exit code $rc instead of 801 (33)"
+[ -n "$(find "$work/demo" -name '*.ORG' -newer "$work/err")" ] || fail "the combinations were not saved"
+echo "xvfb_window: window, click, key and close checked"

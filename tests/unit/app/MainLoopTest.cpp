@@ -1,12 +1,24 @@
 // When an idle main loop must run its next pass without any input: while the
 // key contacts are read from the port it polls them every millisecond, the
-// relay cards get their full state at least every 10 ms, the pulse light
+// relay cards get their ranks again when they fall due, the pulse light
 // changes on time, and otherwise the MIDI devices are checked now and then.
+// And the relay bus as the loop drives it, read back from the port's record.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "app/Console.h"
+#include "app/OrganLoading.h"
+#include "midi/MidiIo.h"
 #include "organ/Organ.h"
 #include "organ/RelayBus.h"
+#include "platform/Files.h"
+#include "platform/LoopWake.h"
+#include "platform/Port.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -14,24 +26,35 @@ constexpr uint64_t kNow = 5005;
 
 TEST(MainLoop, IdleDeadlineFollowsThePortTheCardsAndThePulse) {
   Organ o;
+  o.rankCount = 1;
+  o.ranks.reset(new OutputRank[1]);
+  o.m_som.reset(new RankMask[1]);
+  o.m_som[0].sentAtUs = (kNow + 5) * 1000 - kRelayRefreshUs;  // falls due at 5010
   struct Case {
     uint8_t outputFlags;
-    bool portUnavailable;
+    bool portOpen;
     uint64_t after;
   } cases[] = {
-      {0, false, 100},  // nothing due: the device check only
-      {1, false, 10},   // relay cards: refreshed every 10 ms
-      {2, false, 1},    // key contacts: polled every millisecond
-      {3, false, 1},
-      {4, false, 100},  // the controller source is written at load, nothing runs
-      {3, true, 100},   // no port: neither
+      {0, true, 100},  // nothing due: the device check only
+      {1, true, 5},    // relay cards: when the rank falls due
+      {2, true, 1},    // key contacts: polled every millisecond
+      {3, true, 1},
+      {4, true, 100},  // the controller source is written at load, nothing runs
+      {3, false, 100},  // no port: neither
   };
   for (const Case& c : cases) {
     o.outputFlags = c.outputFlags;
-    gPortUnavailable = c.portUnavailable;
-    EXPECT_EQ(loopDeadline(o, kNow), kNow + c.after) << int{c.outputFlags} << " " << c.portUnavailable;
+    if (c.portOpen) platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr);
+    else platform::closePort(gPort);
+    EXPECT_EQ(loopDeadline(o, kNow), kNow + c.after) << int{c.outputFlags} << " " << c.portOpen;
   }
-  gPortUnavailable = false;
+  platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr);
+  // A rank overdue, or never written: now.
+  o.outputFlags = 1;
+  o.m_som[0].sentAtUs = 1000;
+  EXPECT_EQ(loopDeadline(o, kNow), kNow);
+  o.m_som[0].sentAtUs = kNeverSent;
+  EXPECT_EQ(loopDeadline(o, kNow), kNow);
 
   // The pulse: a period of 50 cs with its threshold at 30, the period begun
   // at 470 cs. At 500 cs (elapsed 30) the light turns on at 501 cs; at
@@ -43,8 +66,10 @@ TEST(MainLoop, IdleDeadlineFollowsThePortTheCardsAndThePulse) {
   gPulseTiming.clock = 501;
   EXPECT_EQ(loopDeadline(o, 5015), 5115u);  // the device check comes first
   o.outputFlags = 1;
+  o.m_som[0].sentAtUs = 5025 * 1000 - kRelayRefreshUs;
   EXPECT_EQ(loopDeadline(o, 5015), 5025u);
   gPulseTiming.clock = 519;
+  o.m_som[0].sentAtUs = 5205 * 1000 - kRelayRefreshUs;
   EXPECT_EQ(loopDeadline(o, 5195), 5200u);
   // A change already due does not move the deadline into the past.
   gPulseTiming.clock = 530;
@@ -53,6 +78,133 @@ TEST(MainLoop, IdleDeadlineFollowsThePortTheCardsAndThePulse) {
   o.menuOpen = 1;
   o.outputFlags = 0;
   EXPECT_EQ(loopDeadline(o, kNow), kNow + 100);
+  platform::closePort(gPort);
+  gPort = platform::Port{};
+}
+
+// The demo organ on the scripted backend's virtual clock, one millisecond a
+// pass, Montre 8 drawn; its port's record, each access stamped with the
+// virtual time of its pass.
+struct DemoOnThePort : ::testing::Test {
+  std::string previous = platform::currentFolder();
+  std::unique_ptr<HeadlessDisplay> hd;
+  MidiIo io;
+  std::unique_ptr<Organ> organ = std::make_unique<Organ>();
+  std::vector<uint64_t> at;  // virtual ms of each recorded access
+
+  void SetUp() override {
+    const std::string dir = makeScratchDir("mainloop_relay");
+    std::filesystem::copy(std::string(ORGUE_SOURCE_DIR) + "/demo", dir, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(platform::enterFolder(dir));
+    hd = std::make_unique<HeadlessDisplay>();
+    hd->ws.scripted.feed = [] { return true; };
+    gScreenRedraw = redrawConsoleScreens;
+    gMidiIo = &io;
+    io.midi.start(platform::MidiApi::Simulated);
+    gOrgan = organ.get();
+    ::testing::internal::CaptureStderr();  // the missing combination file's box
+    loadOrgan(*organ, "Options.wri");
+    ::testing::internal::GetCapturedStderr();
+    gPort = platform::Port{};
+    platform::openPort(gPort, platform::PortBackend::Simulated, organ->portBase, nullptr);
+    gPort.recordLimit = 1 << 22;
+    organ->pendingCommands = 0;
+    organ->stopBlocks[0].stops[0].stateByte = 1;  // Montre 8: rank 0, keyboard 0 key for key
+  }
+  void TearDown() override {
+    platform::closePort(gPort);
+    gPort = platform::Port{};
+    io.midi.stop();
+    gMidiIo = nullptr;
+    gOrgan = nullptr;
+    gScreenRedraw = nullptr;
+    hd.reset();
+    platform::enterFolder(previous);
+  }
+  void passUntil(uint64_t ms) {
+    while (hd->ws.nowMs() < ms) {
+      const uint64_t t = hd->ws.nowMs();
+      hd->ws.scripted.waitRemaining = 1;
+      mainLoopPass(*organ);
+      at.resize(gPort.recorded.size(), t);
+    }
+  }
+};
+
+// One rank's card written: its eight bytes (fourteen writes each) in a row.
+struct RankWrite {
+  uint64_t ms;
+  int rank;
+  std::vector<uint8_t> data;  // in the order written
+};
+
+TEST_F(DemoOnThePort, ChangedRanksFirstAndEveryRankWithin20Ms) {
+  constexpr uint64_t kPlayed = 40, kReleased = 70, kEnd = 200;
+  passUntil(kPlayed);
+  // Key 4 (E) of keyboard 0 down between two passes, as the MIDI thread does.
+  organ->clav64in[0].fetch_and(~(uint64_t{1} << 4));
+  platform::wakeMainLoop();
+  passUntil(kReleased);
+  organ->clav64in[0].fetch_or(uint64_t{1} << 4);
+  platform::wakeMainLoop();
+  passUntil(kEnd);
+
+  // The ranks by their card: address byte without the sub-address, and the
+  // control base (the two halves of a CARTE2X64 share an address byte).
+  std::map<int, int> rankOf;
+  std::vector<int> driven;
+  for (int r = 0; r < organ->rankCount; ++r) {
+    const OutputRank& k = organ->ranks[r];
+    const int half = k.cardAddress >> 8 & 3;
+    if (k.cardType != kCard1x64 && k.cardType != kCard4x64 && !(k.cardType == kCard2x64 && half < 2)) continue;
+    const int base = k.cardType == kCard2x64 && half == 0 ? 8 : 0;
+    rankOf[(k.cardAddress & 0xF8) | base << 8] = r;
+    driven.push_back(r);
+  }
+  ASSERT_EQ(driven.size(), 24u);
+
+  const auto& w = gPort.recorded;
+  ASSERT_EQ(w.size() % 112, 0u) << "ranks go out whole, fourteen writes a byte";
+  std::vector<RankWrite> writes;
+  for (size_t i = 0; i < w.size(); i += 112) {
+    RankWrite rw{at[i], -1, {}};
+    for (size_t b = i; b < i + 112; b += 14) {
+      const int key = (w[b + 2].value & 0xF8) | (w[b].value & 8) << 8;
+      ASSERT_TRUE(rankOf.count(key)) << "write " << b;
+      if (rw.rank < 0) rw.rank = rankOf[key];
+      ASSERT_EQ(rw.rank, rankOf[key]) << "a rank's bytes in a row, write " << b;
+      rw.data.push_back(w[b + 8].value);
+    }
+    writes.push_back(rw);
+  }
+
+  // Every rank on the first pass, in declaration order.
+  for (size_t i = 0; i < driven.size(); ++i) {
+    ASSERT_EQ(writes[i].ms, 0u);
+    EXPECT_EQ(writes[i].rank, driven[i]);
+  }
+  // The pass that follows the key, and the one that follows its release,
+  // write the Montre's card before anything else; pipe 4 sounds in between
+  // (CARTE1X64: bit 7 of the fourth byte sent).
+  for (const uint64_t ms : {kPlayed, kReleased}) {
+    auto first = std::find_if(writes.begin(), writes.end(), [ms](const RankWrite& rw) { return rw.ms >= ms; });
+    ASSERT_NE(first, writes.end());
+    EXPECT_EQ(first->ms, ms);
+    EXPECT_EQ(first->rank, 0);
+    EXPECT_EQ(first->data[3], ms == kPlayed ? 0x7F : 0xFF);
+  }
+  // Each rank again within 20 ms, and no sooner than its refresh unless its
+  // pipes changed.
+  for (const int r : driven) {
+    std::vector<uint64_t> times;
+    for (const RankWrite& rw : writes)
+      if (rw.rank == r) times.push_back(rw.ms);
+    for (size_t i = 1; i < times.size(); ++i) {
+      EXPECT_LE(times[i] - times[i - 1], 20u) << "rank " << r << " at " << times[i];
+      if (r != 0) EXPECT_GE(times[i] - times[i - 1], kRelayRefreshUs / 1000) << "rank " << r << " at " << times[i];
+    }
+    EXPECT_GE(times.back() + 20, kEnd) << "rank " << r;
+  }
 }
 
 }  // namespace

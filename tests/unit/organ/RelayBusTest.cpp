@@ -28,7 +28,6 @@ constexpr int kWritesPerByte = 14;
 
 struct SimPort : testing::Test {
   void SetUp() override {
-    gPortUnavailable = false;
     gPort = platform::Port{};
     ASSERT_TRUE(platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr));
     gPort.recordLimit = 100000;
@@ -122,41 +121,110 @@ TEST_F(SimPort, EachCardTypeAddressesItsBytes) {
   }
 }
 
-TEST_F(SimPort, EveryRankOnEveryPassAndNothingWithoutThePort) {
-  Organ o;
-  o.rankCount = 3;
-  o.ranks.reset(new OutputRank[3]);
-  o.m_som.reset(new RankMask[3]);
-  for (int r = 0; r < 3; ++r) {
-    o.ranks[r].cardType = kCard4x64;
-    o.ranks[r].cardAddress = 0x0F + 8 * r;
-  }
-  sendRelayOutputs(o);
-  sendRelayOutputs(o);
-  const auto writes = cardWrites();
-  ASSERT_EQ(writes.size(), 48u);
-  EXPECT_EQ(writes[0].address, 0x0F);
-  EXPECT_EQ(writes[8].address, 0x17);
-  EXPECT_EQ(writes[16].address, 0x1F);
-  EXPECT_EQ(writes[24].address, 0x0F);
+// The bus on a clock of the test's own, with input waiting when it says.
+uint64_t gClockUs = 0;
+bool gInput = false;
 
+struct TimedBus : SimPort {
+  Organ o;
+  void SetUp() override {
+    SimPort::SetUp();
+    gClockUs = 1000000;
+    gInput = false;
+    gRelayBusHooks.nowUs = [] { return gClockUs; };
+    gRelayBusHooks.inputWaiting = [] { return gInput; };
+    forgetRelayBusTiming();
+    o.rankCount = 4;
+    o.ranks.reset(new OutputRank[4]);
+    o.m_som.reset(new RankMask[4]);
+    for (int r = 0; r < 4; ++r) {
+      o.ranks[r].cardType = kCard4x64;
+      o.ranks[r].cardAddress = 0x0F + 8 * r;
+    }
+  }
+  void TearDown() override {
+    gRelayBusHooks = RelayBusHooks{};
+    forgetRelayBusTiming();
+    SimPort::TearDown();
+  }
+  // The ranks one call writes, in order (by their card address).
+  std::vector<int> sendAt(uint64_t ms) {
+    gClockUs = 1000000 + ms * 1000;
+    gPort.recorded.clear();
+    sendRelayOutputs(o);
+    std::vector<int> ranks;
+    const auto writes = cardWrites();
+    for (size_t i = 0; i < writes.size(); i += 8) ranks.push_back((writes[i].address - 0x0F) / 8);
+    return ranks;
+  }
+};
+
+// The refresh and its limit in ms.
+constexpr uint64_t kDue = kRelayRefreshUs / 1000;
+constexpr uint64_t kLimit = kRelayRefreshLimitUs / 1000;
+
+TEST_F(TimedBus, ChangedRanksFirstThenTheRefreshOldestFirst) {
+  using V = std::vector<int>;
+  EXPECT_EQ(sendAt(0), (V{0, 1, 2, 3})) << "a card never written gets its rank at once";
+  EXPECT_EQ(sendAt(1), V{}) << "nothing changed, nothing due";
+  o.m_som[2].mask = ~uint64_t{4};
+  EXPECT_EQ(sendAt(3), V{2});
+  o.m_som[3].mask = ~uint64_t{8};
+  EXPECT_EQ(sendAt(5), V{3});
+  // Ranks 0 and 1 fall due first, 2 and 3 later.
+  EXPECT_EQ(sendAt(kDue - 1), V{});
+  EXPECT_EQ(sendAt(kDue), (V{0, 1}));
+  // A change goes before the refresh of an older rank.
+  o.m_som[1].mask = ~uint64_t{2};
+  EXPECT_EQ(sendAt(kDue + 3), (V{1, 2}));
+  EXPECT_EQ(sendAt(kDue + 5), (V{3}));
+}
+
+TEST_F(TimedBus, RefreshGivesWayToInputUntilARankGrowsTooOld) {
+  using V = std::vector<int>;
+  sendAt(0);
+  o.m_som[3].mask = ~uint64_t{1};
+  EXPECT_EQ(sendAt(4), V{3});
+  gInput = true;
+  // Due, but input waits: only what changed goes out.
+  o.m_som[2].mask = ~uint64_t{1};
+  EXPECT_EQ(sendAt(kDue), V{2});
+  EXPECT_EQ(sendAt(kLimit - 1), V{});
+  // Too old to wait any longer, input or not: 0 and 1, not 3 (due too).
+  static_assert(kLimit - 4 >= kDue);
+  EXPECT_EQ(sendAt(kLimit), (V{0, 1}));
+  gInput = false;
+  EXPECT_EQ(sendAt(kLimit + 2), (V{3}));
+  // The loop wakes for the next rank due: rank 2.
+  EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + 2 * kRelayRefreshUs);
+}
+
+// A port so slow that every rank is past the limit again by the time the
+// sweep ends: one sweep a call, so that the loop goes on.
+TEST_F(TimedBus, OneSweepACallWhenThePortCannotKeepUp) {
+  sendAt(0);
+  gRelayBusHooks.nowUs = [] { return gClockUs += kRelayRefreshLimitUs; };
   gPort.recorded.clear();
-  gPortUnavailable = true;
+  sendRelayOutputs(o);
+  EXPECT_EQ(cardWrites().size(), 4u * 8);
+}
+
+TEST_F(TimedBus, NothingWithoutThePort) {
+  platform::closePort(gPort);
+  gPort.recorded.clear();
   sendRelayOutputs(o);
   writeCardByte(o, 1, 2, 0);
+  o.keyboardCount = 1;
   readPortInputs(o);
   EXPECT_TRUE(gPort.recorded.empty());
-  gPortUnavailable = false;
-  platform::closePort(gPort);
-  sendRelayOutputs(o);
-  EXPECT_TRUE(gPort.recorded.empty());
+  EXPECT_FALSE(relayPortUsable());
 }
 
 TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
   Organ o;
-  o.keyboardCount = 2;  // keyboard 2 is read all the same
+  o.keyboardCount = 2;  // keyboard 2 has no contacts wired: not read
   o.clav64in[1] = 0;    // what MIDI had pressed is replaced
-  o.clav64in[3] = 0;    // beyond the three port keyboards: untouched
+  o.clav64in[2] = 0;    // untouched
   // Two status reads per byte (high nibble, then low), 8 bytes per keyboard.
   std::vector<uint8_t> status(48, 0xF0);
   status[0] = 0xA0;  // keyboard 0, byte 0: 0xA5 read, 0x5A after the swap
@@ -169,12 +237,11 @@ TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
   readPortInputs(o);
   EXPECT_EQ(o.clav64in[0].load(), 0xFFFFFFFFFFFFFF5Aull);
   EXPECT_EQ(o.clav64in[1].load(), 0xFFFFFFFF20FFFFFFull);
-  EXPECT_EQ(o.clav64in[2].load(), kAllReleased);
-  EXPECT_EQ(o.clav64in[3].load(), 0u);
+  EXPECT_EQ(o.clav64in[2].load(), 0u);
 
   // The access pattern of one byte, and the addresses of each keyboard's bytes.
   const auto& w = gPort.recorded;
-  ASSERT_EQ(w.size(), 3u * 8 * 7);
+  ASSERT_EQ(w.size(), 2u * 8 * 7);
   const PortAccess firstByte[] = {
       {true, PortRegister::Data, 0xFF},    {true, PortRegister::Control, 0x01}, {true, PortRegister::Control, 0x03},
       {true, PortRegister::Control, 0x0B}, {false, PortRegister::Status, 0xA0}, {true, PortRegister::Control, 0x03},
@@ -183,14 +250,18 @@ TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
   for (int j = 0; j < 7; ++j)
     EXPECT_TRUE(w[j].write == firstByte[j].write && w[j].reg == firstByte[j].reg && w[j].value == firstByte[j].value)
         << "access " << j;
-  const int firstAddress[] = {0xFF, 0xF7, 0xEF};
-  for (int kb = 0; kb < 3; ++kb)
+  const int firstAddress[] = {0xFF, 0xF7};
+  for (int kb = 0; kb < 2; ++kb)
     for (int i = 0; i < 8; ++i) EXPECT_EQ(w[(kb * 8 + i) * 7].value, firstAddress[kb] - i);
 
-  // Once the scripted bytes are used up the contacts read open.
+  // Once the scripted bytes are used up the contacts read open. Three
+  // keyboards at most are on the port.
   o.clav64in[0] = 0;
+  o.keyboardCount = 8;
+  gPort.recorded.clear();
   readPortInputs(o);
   EXPECT_EQ(o.clav64in[0].load(), kAllReleased);
+  EXPECT_EQ(gPort.recorded.size(), 3u * 8 * 7);
 }
 
 TEST_F(SimPort, AccessLogHasOneLinePerAccess) {
