@@ -131,32 +131,27 @@ void BM_NoteToRelayWithRemote(benchmark::State& state) {
   c.passes(5);
   Phone phone(true);
   std::mt19937 random(1);
+  CardLatches cards;
+  cards.prime(c);
   std::vector<double> latencies;
   for (auto _ : state) {
-    // Montre 8 comes and goes with the phone: the bytes of a pass are read
-    // against a pass with the key up taken just before.
-    const std::vector<uint8_t> baseline = c.baselinePass();
-    const size_t perPass = baseline.size();
     std::atomic<uint64_t> arrived{0};
-    const int lateUs = static_cast<int>(random() % 12000);
+    const int lateUs = static_cast<int>(random() % 17000);
     std::thread player([&] {
       std::this_thread::sleep_for(std::chrono::microseconds(lateUs));
       arrived = steadyNs();
       c.io->midi.simulateInput(kNoteOnChannel0 | kNote << 8 | 100 << 16);
     });
+    // The first card byte that changes after the note arrived: the phone's
+    // stop changes no byte while no key is down.
     uint64_t out = 0;
-    size_t scanned = 0;
+    int passes = 0;
     while (out == 0) {
+      cards.forgetRecord();
       mainLoopPass(*c.organ);
-      const auto& w = gPort.recorded;
-      // The note's pipes: a byte cleared that the key-up pass had set
-      // (the phone's stop only ever adds or removes its own rank's bytes).
-      for (; scanned < w.size() && out == 0; ++scanned) {
-        const uint8_t before = baseline[scanned % perPass];
-        if (perPass > 0 && w[scanned].steadyNs >= arrived && arrived != 0 && (before & ~w[scanned].value) != 0)
-          out = w[scanned].steadyNs;
-      }
-      if (scanned > (1u << 21)) break;
+      const uint64_t from = arrived.load();
+      if (from != 0) out = cards.firstChange(from);
+      if (++passes > 1000000) break;
     }
     player.join();
     const double seconds = out > arrived ? (out - arrived) / 1e9 : 0;
