@@ -18,6 +18,9 @@ endif()
 install(DIRECTORY demo/ DESTINATION ${ORGUE_SHARE}/demo
   FILES_MATCHING PATTERN "*.wri" PATTERN "*.rtf" PATTERN "*.bmp" PATTERN "*.mid")
 
+# The remote's page (HTML, CSS, JavaScript), served by the console itself.
+install(DIRECTORY web/remote/ DESTINATION ${ORGUE_SHARE}/remote)
+
 # Both start-ups are installed switched off; each user turns one on (README).
 install(FILES packaging/orgue-autostart.desktop DESTINATION ${ORGUE_SHARE})
 install(FILES packaging/orgue.service DESTINATION lib/systemd/user)
@@ -87,7 +90,7 @@ find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(PREPEND ORGUE_DEB_DEPENDS "libsdl2-2.0-0, libcairo2, librtmidi6, libstdc++6, libc6, ")
+  string(PREPEND ORGUE_DEB_DEPENDS "libsdl2-2.0-0, libcairo2, librtmidi6, libcpp-httplib0.11, libstdc++6, libc6, ")
   if(JACK_FOUND)
     string(PREPEND ORGUE_DEB_DEPENDS "libjack-jackd2-0 | libjack-0.125, ")
   endif()

@@ -15,10 +15,14 @@ if [ "$what" != package ]; then
   # Yardsticks of the MIDI file reader's benchmark (bench/midifile_read.cpp, bench/mido_read.py).
   pkgs+=(libsmf-dev python3-mido)
 fi
+# The remote's embedded HTTP server (its library comes with the package).
+pkgs+=(libcpp-httplib-dev)
 if [ "$what" = test ]; then
   pkgs+=(xvfb xdotool jackd2 x11-apps x11-utils python3 groff-base clang libclang-rt-14-dev)
   # The package test checks the .deb as an administrator would.
   pkgs+=(lintian desktop-file-utils)
+  # The remote's page, driven in a real browser.
+  pkgs+=(chromium chromium-driver python3-selenium)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

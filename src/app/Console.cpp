@@ -10,6 +10,7 @@
 #include "app/Menu.h"
 #include "app/OrganLoading.h"
 #include "app/PortDriver.h"
+#include "app/RemoteConsole.h"
 #include "config/OptionsFile.h"
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
@@ -249,7 +250,11 @@ void recorderTypedKeys(Organ& o) {
 }  // namespace
 
 void redrawConsoleScreens() {
-  if (gOrgan) screenRedraw(*gOrgan);
+  if (!gOrgan) return;
+  const Display& d = *gDisplay;
+  const bool whole = (d.panelRedraw & kRedrawScreen) != 0 || d.redrawRequest.load(std::memory_order_relaxed) != 0;
+  screenRedraw(*gOrgan);
+  drawRemoteLine(*gOrgan, whole);
 }
 
 void setConsoleTitle(Organ& o) {
@@ -356,6 +361,7 @@ int mainLoopPass(Organ& o) {
   }
   dispatchCommands(o);
   runScriptActions(o);
+  remoteConsoleStep(o);
   if (d.rightPress == 1) waitForRegisterCommand(o);
   // A press held during a button's flash is handled now, in its turn.
   d.takeHeldPress();

@@ -5,6 +5,7 @@
 // menu's alone: the stop drawn under an item must not change with it.
 #include "app/Console.h"
 #include "app/Menu.h"
+#include "app/RemoteConsole.h"
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
 #include "organ/Combinations.h"
@@ -54,6 +55,7 @@ int mainWindowPress(Organ& o) {
     touchPulseSliders(o, p);
     touchNoteOnMode(o, p);
     touchTacet(o, p);
+    touchRemoteLine(o, p);
   }
   // These belong to the main window whatever it shows, and draw there even
   // when an entry window took the drawing target.

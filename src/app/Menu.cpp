@@ -12,6 +12,7 @@
 
 #include "app/Console.h"
 #include "app/HelpViewer.h"
+#include "app/RemoteConsole.h"
 #include "gfx/Display.h"
 #include "gfx/FileChooser.h"
 #include "gfx/MessageBox.h"
@@ -37,6 +38,7 @@ enum MenuItem : int {
   kInputMonitor = 7,
   kDocumentation = 8,
   kExit = 9,
+  kRemote = 10,
 };
 
 // Handler results, as the main loop reads them.
@@ -236,6 +238,9 @@ int menuHandler(Organ& o) {
         saveCombinationFile(o);
         showFarewellScreen(o);
         result = kEndProgram;
+        break;
+      case kRemote:
+        showRemoteLine(o);
         break;
       default:
         break;

@@ -17,6 +17,7 @@ struct RunOptions {
   bool realTime = false;
   bool kiosk = false;        // real windows: the main window covers the screens
   bool hidePointer = false;  // real windows: no pointer over them (touch screens)
+  std::string remote;        // ADDRESS:PORT of the phones' remote; empty: off
 };
 
 // How the parallel port is reached (--port).

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 
+#include "app/RemoteConsole.h"
 #include "codegen/ControllerSource.h"
 #include "config/ConfigReader.h"
 #include "config/OrganFile.h"
@@ -42,7 +43,8 @@ constexpr int kNameKeyCount = sizeof kNameKeys / sizeof kNameKeys[0];
 
 constexpr const char* kMenuLabels[kMenuButtons] = {
     "Menu", "Open ODF Orgue", "Open Combinaisons", "Save Combinaison", "Save Combinaison As",
-    "Read MIDI FILE", "Record MIDI FILE", "INPUT MONITOR", "Documentation", "Exit"};
+    "Read MIDI FILE", "Record MIDI FILE", "INPUT MONITOR", "Documentation", "Exit",
+    "Télécommande"};
 
 size_t fileNameStart(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
@@ -189,9 +191,11 @@ void loadOrgan(Organ& o, const char* path) {
   o.combinationNameButton.setLabel(
       std::string_view(o.combinationNameText, strnlen(o.combinationNameText, kCombinationNameSize)));
 
+  // The remote's line comes back from the menu only when the remote is on.
+  o.menuButtonCount = remoteMenuShown() ? kMenuButtons : kMenuButtons - 1;
   const int menuCount = std::min<int>(o.menuButtonCount, kMenuButtons);
   layoutColumn(std::span(o.menuButtons).first(menuCount), o.menuRect);
-  for (int i = 0; i < menuCount; ++i) o.menuButtons[i].setLabel(kMenuLabels[i]);
+  for (int i = 0; i < menuCount; ++i) o.menuButtons[i].setLabel(W(kMenuLabels[i]));
   layoutColumn(o.midiInputButtons, Rect{0, 100, 0, 20});
   layoutColumn(o.midiOutputButtons, Rect{100, 200, 0, 20});
   // Moves and mixtures resolved once for the routing pass.

@@ -13,6 +13,8 @@
 #include "app/Options.h"
 #include "app/OrganLoading.h"
 #include "app/PortDriver.h"
+#include "app/RemoteConsole.h"
+#include "remote/Remote.h"
 #include "app/Script.h"
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
@@ -49,6 +51,7 @@ void usage() {
       "  --real-time           horloge réelle en --headless (et priorités temps réel)\n"
       "  --kiosk               plein écran sans bordure sur les écrans d'Options.wri\n"
       "  --hide-pointer        pointeur caché (écrans tactiles)\n"
+      "  --remote ADRESSE:PORT télécommande sur téléphone (page web), éteinte sans cette option\n"
       "  --version             nom et version\n"
       "  -h, --help            cette aide");
 }
@@ -111,6 +114,8 @@ int main(int argc, char** argv) {
       opt.kiosk = true;
     } else if (a == "--hide-pointer") {
       opt.hidePointer = true;
+    } else if (a == "--remote") {
+      value(opt.remote);
     } else {
       refuseOptions(format("orgue : option inconnue : %s (voir --help)\n", a));
     }
@@ -183,6 +188,12 @@ int main(int argc, char** argv) {
     attachScript(windows, display);
     if (!opt.scriptPath.empty() && !loadScript(opt.scriptPath, launchDir)) return kExitBadOption;
     runScriptPreamble();
+  }
+  // The phones' remote, once the organ folder is the current folder.
+  if (!opt.remote.empty()) {
+    std::string why;
+    if (!startConsoleRemote(opt.remote, &why)) refuseOptions(why);
+    if (opt.headless) windows.log("REMOTE URL " + remoteUrl());
   }
   std::atexit(onLibraryExit);
   platform::endProcess(runConsole());

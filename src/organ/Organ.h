@@ -45,7 +45,7 @@ constexpr int kMaxExtensions = 6;
 constexpr int kCombinationCount = 1000;
 constexpr int kCombinationNameSize = 64;
 constexpr int kDeviceButtons = 16;
-constexpr int kMenuButtons = 10;
+constexpr int kMenuButtons = 11;
 constexpr uint64_t kAllReleased = ~uint64_t{0};  // key masks are active-low
 // Bit 0 of a stop's state byte: the stop is drawn (on). Bits 1..6 are its
 // extension boxes.
@@ -310,6 +310,10 @@ struct OrganKeys {
   uint64_t drawnKeys[kKeyboardSlots];
   std::unique_ptr<RankMask[]> m_som;
   std::atomic<int32_t> transposition{0};
+  // Pipes the tuner holds on one rank whatever the stops (the remote):
+  // cleared bits of heldPipes sound on rank heldRank; -1 when none is held.
+  int32_t heldRank = -1;
+  uint64_t heldPipes = kAllReleased;
 };
 
 // What the organist is doing at the console: entries, modes, latches (main loop).

@@ -188,6 +188,8 @@ void routeKeys(Organ& o) {
       for (int i = mx.keyStart[key]; i < mx.keyStart[key + 1]; ++i) som[pipes[i].rank].mask &= pipes[i].keep;
     }
   }
+  // 8. The tuner's held pipe sounds on its rank whatever is drawn.
+  if (o.heldRank >= 0 && o.heldRank < plan.ranks) som[o.heldRank].mask &= o.heldPipes;
 }
 
 void resetInputKeys(Organ& o, bool allPressed) {

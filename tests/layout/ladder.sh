@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The folders under src/ form a ladder: a file includes only its own folder
 # and the folders below it, and only src/platform sees the window system,
-# drawing, MIDI, JACK or kernel headers. Equal rungs (config and codegen, for
+# drawing, MIDI, JACK, HTTP or kernel headers. Equal rungs (config and codegen, for
 # example) do not include each other either.
 set -u
 src=${2:-$1}/src
 [ -d "$src" ] || { echo "folder not found: $src"; exit 1; }
 
 declare -A rung=([platform]=1 [gfx]=2 [midi]=3 [organ]=4
-                 [config]=5 [codegen]=5 [midifile]=5 [vkeys]=5 [app]=6)
+                 [config]=5 [codegen]=5 [midifile]=5 [remote]=5 [vkeys]=5 [app]=6)
 bad=0
 while IFS= read -r file; do
   rel=${file#"$src"/}
@@ -28,7 +28,7 @@ while IFS= read -r file; do
       elif [ "${rung[$to]}" -ge "${rung[$folder]}" ]; then
         echo "$rel:$line: $folder (rung ${rung[$folder]}) includes $to/ (rung ${rung[$to]})"; bad=1
       fi
-    elif [[ $inc =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|cairo|rtmidi/|RtMidi|jack/|linux/|alsa/) ]]; then
+    elif [[ $inc =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|cairo|rtmidi/|RtMidi|jack/|linux/|alsa/|httplib) ]]; then
       if [ "$folder" != platform ]; then
         echo "$rel:$line: platform header outside src/platform: ${inc#*include}"; bad=1
       fi

@@ -1,0 +1,212 @@
+// The remote's start, stop and main-loop step. See Remote.h.
+#include "remote/Remote.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "organ/Actions.h"
+#include "organ/Organ.h"
+#include "remote/RemoteApi.h"
+#include "remote/RemoteLink.h"
+#include "remote/RemoteReplay.h"
+#include "remote/RemoteState.h"
+#include "remote/RemoteTuner.h"
+
+RemoteReplayHooks gRemoteReplayHooks;
+
+namespace {
+
+// The recordings' list is read again this often while nothing else changes.
+constexpr uint64_t kRecordingsRefreshMs = 5000;
+
+struct RemoteMain {
+  RemoteHub hub;
+  platform::HttpServer* server = nullptr;
+  std::string url;
+  // Main loop only.
+  Tuner tuner;
+  std::vector<uint8_t> seen, now;
+  std::vector<std::string> recordings;
+  uint64_t recordingsRead = 0;
+  bool recordingsKnown = false;
+  uint64_t version = 0;
+  uint64_t codeChangesShown = 0;
+  uint64_t pairingsSeen = 0;
+  const Organ* organ = nullptr;
+};
+
+RemoteMain* gRemote = nullptr;
+
+uint64_t steadyMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+void run(Organ& o, RemoteMain& r, const RemoteRequest& q, uint64_t now) {
+  const RemoteReplayHooks& replay = gRemoteReplayHooks;
+  switch (q.command) {
+    case RemoteCommand::SetStop:
+      actionSetStop(o, q.a, q.b != 0);
+      break;
+    case RemoteCommand::GeneralCancel:
+      actionGeneralCancel(o);
+      break;
+    case RemoteCommand::StepCombination:
+      actionStep(o, q.a);
+      break;
+    case RemoteCommand::Recall:
+      actionRecall(o, q.a);
+      break;
+    case RemoteCommand::ReplayPlay:
+      if (replay.complete()) replay.play(o, std::string(q.text, strnlen(q.text, sizeof q.text)));
+      break;
+    case RemoteCommand::ReplayPause:
+      if (replay.complete()) replay.pause(o);
+      break;
+    case RemoteCommand::ReplayResume:
+      if (replay.complete()) replay.resume(o);
+      break;
+    case RemoteCommand::ReplayStop:
+      if (replay.complete()) replay.stop(o);
+      break;
+    case RemoteCommand::ReplayTempo:
+      if (replay.complete()) replay.tempo(o, q.a);
+      break;
+    case RemoteCommand::TunerHold:
+      tunerHold(o, r.tuner, q.a, q.b, now);
+      break;
+    case RemoteCommand::TunerRelease:
+      tunerRelease(o, r.tuner);
+      break;
+    case RemoteCommand::TunerStep:
+      tunerStep(o, r.tuner, q.a, now);
+      break;
+    case RemoteCommand::TunerAuto:
+      tunerAuto(r.tuner, q.a, now);
+      break;
+    case RemoteCommand::TunerHeartbeat:
+      tunerHeartbeat(r.tuner, now);
+      break;
+  }
+  // Every tuner request tells the console the phone is still there.
+  if (q.command >= RemoteCommand::TunerHold) tunerHeartbeat(r.tuner, now);
+}
+
+}  // namespace
+
+bool RemoteHub::post(const RemoteRequest& request) {
+  std::lock_guard<std::mutex> g(writers);
+  return requests.put(request);
+}
+
+bool parseRemoteAddress(const std::string& text, std::string& address, int& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
+  std::string host = text.substr(0, colon);
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') return false;
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string::npos) {
+    return false;  // an IPv6 address goes in brackets
+  }
+  const std::string digits = text.substr(colon + 1);
+  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long p = std::strtol(digits.c_str(), nullptr, 10);
+  if (p < 0 || p > 65535) return false;
+  address = host;
+  port = static_cast<int>(p);
+  return true;
+}
+
+bool startRemote(const RemoteSettings& settings, std::string* why) {
+  if (gRemote) return true;
+  auto r = std::make_unique<RemoteMain>();
+  std::string reason;
+  if (!r->hub.access.start(settings.tokenFile, &reason)) {
+    if (why) *why = "télécommande : " + reason;
+    return false;
+  }
+  r->hub.replayAvailable.store(gRemoteReplayHooks.complete(), std::memory_order_release);
+  platform::HttpServerSettings http;
+  http.address = settings.address;
+  http.port = settings.port;
+  http.pageDir = settings.pageDir;
+  http.maxBody = 4096;
+  // Four phones following the events, and room beside them for requests.
+  http.threads = kMaxEventStreams + 4;
+  RemoteHub* hub = &r->hub;
+  r->server = platform::startHttpServer(
+      http, [hub](const platform::HttpRequest& q) { return answerRemote(*hub, q, steadyMs); }, &reason);
+  if (!r->server) {
+    if (why) *why = "télécommande : " + reason;
+    return false;
+  }
+  const int port = platform::httpServerPort(r->server);
+  const bool v6 = settings.address.find(':') != std::string::npos;
+  r->url = "http://" + (v6 ? "[" + settings.address + "]" : settings.address) + ":" + std::to_string(port) + "/";
+  gRemote = r.release();
+  return true;
+}
+
+void stopRemote() {
+  if (!gRemote) return;
+  gRemote->hub.stopping.store(true, std::memory_order_release);
+  platform::stopHttpServer(gRemote->server);
+  delete gRemote;
+  gRemote = nullptr;
+}
+
+bool remoteRunning() { return gRemote != nullptr; }
+int remotePort() { return gRemote ? platform::httpServerPort(gRemote->server) : 0; }
+std::string remoteUrl() { return gRemote ? gRemote->url : std::string(); }
+RemoteAccess& remoteAccess() { return gRemote->hub.access; }
+
+bool remotePass(Organ& o, uint64_t nowMs) {
+  if (!gRemote) return false;
+  RemoteMain& r = *gRemote;
+  // A new organ: what was held belonged to the old one.
+  if (r.organ != &o) {
+    r.organ = &o;
+    r.tuner = Tuner{};
+    r.seen.clear();
+  }
+  // A phone just paired: whatever another phone held lets go.
+  const uint64_t pairings = r.hub.access.pairings();
+  if (pairings != r.pairingsSeen) {
+    r.pairingsSeen = pairings;
+    if (r.tuner.rank >= 0) tunerRelease(o, r.tuner);
+  }
+  RemoteRequest q;
+  while (r.hub.requests.take(q)) run(o, r, q, nowMs);
+  tunerTick(o, r.tuner, nowMs);
+
+  RemoteReplayStatus replayStatus;
+  const RemoteReplayStatus* replay = nullptr;
+  if (gRemoteReplayHooks.complete()) {
+    replayStatus = gRemoteReplayHooks.status(o);
+    replay = &replayStatus;
+  }
+  remoteFingerprint(o, r.tuner, replay, r.now);
+  bool changed = r.now != r.seen;
+  if (replay && (!r.recordingsKnown || nowMs - r.recordingsRead >= kRecordingsRefreshMs)) {
+    std::vector<std::string> list = gRemoteReplayHooks.list(o);
+    r.recordingsRead = nowMs;
+    changed |= !r.recordingsKnown || list != r.recordings;
+    r.recordings = std::move(list);
+    r.recordingsKnown = true;
+  }
+  if (changed || !r.hub.snapshot.load(std::memory_order_acquire)) {
+    std::swap(r.seen, r.now);
+    auto snap = std::make_shared<RemoteSnapshot>();
+    snap->version = ++r.version;
+    buildRemoteSnapshot(o, r.tuner, replay, r.recordings, r.hub.access.phoneCount(), *snap);
+    r.hub.snapshot.store(std::move(snap), std::memory_order_release);
+  }
+  const uint64_t codes = r.hub.access.codeChanges();
+  if (codes == r.codeChangesShown) return false;
+  r.codeChangesShown = codes;
+  return true;
+}

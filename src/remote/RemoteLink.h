@@ -1,0 +1,67 @@
+// What the remote's server threads and the main loop share, and nothing
+// more: requests go one way through a ring of fixed-size values, the state
+// comes back as a finished JSON text the main loop publishes. The server's
+// threads never touch the Organ.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/SpscRing.h"
+#include "remote/RemoteAccess.h"
+
+enum class RemoteCommand : uint8_t {
+  SetStop,         // a = stop number, b = drawn
+  GeneralCancel,
+  StepCombination, // a = +1 or -1
+  Recall,          // a = combination number
+  ReplayPlay,      // text = recording name
+  ReplayPause,
+  ReplayResume,
+  ReplayStop,
+  ReplayTempo,     // a = percent
+  TunerHold,       // a = rank, b = MIDI note
+  TunerRelease,
+  TunerStep,       // a = semitones (+-1 a note, +-12 an octave)
+  TunerAuto,       // a = seconds between steps, 0 stops
+  TunerHeartbeat,
+};
+
+constexpr size_t kRemoteTextSize = 128;
+
+struct RemoteRequest {
+  RemoteCommand command = RemoteCommand::GeneralCancel;
+  int32_t a = 0;
+  int32_t b = 0;
+  char text[kRemoteTextSize] = {};
+};
+
+// The state as the phone sees it, made by the main loop when it changes.
+struct RemoteSnapshot {
+  uint64_t version = 0;
+  std::string json;
+  // What requests may name, checked on the server's side before queueing.
+  std::vector<int32_t> stopNumbers;
+  int32_t rankCount = 0;
+  std::vector<std::string> recordings;  // UTF-8 names, as listed
+};
+
+constexpr unsigned kRemoteRingSize = 256;
+
+struct RemoteHub {
+  RemoteAccess access;
+  // Many server threads write, the main loop reads: the writers take turns
+  // on their own lock; the main loop takes without any.
+  platform::SpscRing<RemoteRequest, kRemoteRingSize> requests;
+  std::mutex writers;
+  std::atomic<std::shared_ptr<const RemoteSnapshot>> snapshot;
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> replayAvailable{false};
+  std::atomic<int> openStreams{0};
+
+  // Server threads: false when the ring is full (the request is dropped).
+  bool post(const RemoteRequest& request);
+};
