@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gfx/Button.h"
+#include "midifile/Replay.h"
 #include "gfx/Display.h"
 #include "organ/Organ.h"
 #include "platform/Files.h"
@@ -10,6 +11,7 @@
 #include "platform/Text.h"
 #include "remote/Remote.h"
 #include "remote/RemoteAccess.h"
+#include "remote/RemoteReplay.h"
 
 namespace {
 
@@ -59,7 +61,50 @@ void wholePanelAgain() { gDisplay->panelRedraw = kRedrawFull; }
 
 }  // namespace
 
+namespace {
+
+// The replay engine as the phone drives it: recordings by their name in
+// the organ's folder of recordings, never by a path the phone sends.
+bool playByName(Organ& o, const std::string& name) {
+  for (const RecordingInfo& r : listRecordings(recordingsFolder(o)))
+    if (r.name == name) return replayStart(o, r.path);
+  return false;
+}
+
+RemoteReplayStatus replayStatus(Organ&) {
+  const ReplayState s = replayState();
+  RemoteReplayStatus out;
+  out.state = s.status == kReplayPlaying  ? RemoteReplayState::Playing
+              : s.status == kReplayPaused ? RemoteReplayState::Paused
+                                          : RemoteReplayState::Stopped;
+  const size_t slash = s.path.find_last_of('/');
+  out.file = slash == std::string::npos ? s.path : s.path.substr(slash + 1);
+  out.tempo = s.tempoPercent;
+  return out;
+}
+
+std::vector<std::string> recordingNames(Organ& o) {
+  std::vector<std::string> names;
+  for (const RecordingInfo& r : listRecordings(recordingsFolder(o))) names.push_back(r.name);
+  return names;
+}
+
+void connectReplay() {
+  RemoteReplayHooks h;
+  h.play = playByName;
+  h.pause = replayPause;
+  h.resume = replayResume;
+  h.stop = replayStop;
+  h.tempo = [](Organ&, int percent) { replayTempo(percent); };
+  h.status = replayStatus;
+  h.list = recordingNames;
+  gRemoteReplayHooks = h;
+}
+
+}  // namespace
+
 bool startConsoleRemote(const std::string& where, std::string* why) {
+  connectReplay();
   RemoteSettings s;
   if (!parseRemoteAddress(where, s.address, s.port)) {
     if (why) *why = "orgue : --remote attend ADRESSE:PORT (par exemple 192.168.1.20:8080) : " + where + "\n";

@@ -8,10 +8,10 @@
 
 struct Organ;
 
-enum class ReplayState { Stopped, Playing, Paused };
+enum class RemoteReplayState { Stopped, Playing, Paused };
 
 struct RemoteReplayStatus {
-  ReplayState state = ReplayState::Stopped;
+  RemoteReplayState state = RemoteReplayState::Stopped;
   std::string file;  // UTF-8, the recording playing or paused
   int tempo = 100;   // percent of the recorded tempo
 };

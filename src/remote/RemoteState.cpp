@@ -22,10 +22,10 @@ void putInt(std::vector<uint8_t>& out, int32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-const char* stateWord(ReplayState s) {
+const char* stateWord(RemoteReplayState s) {
   switch (s) {
-    case ReplayState::Playing: return "playing";
-    case ReplayState::Paused: return "paused";
+    case RemoteReplayState::Playing: return "playing";
+    case RemoteReplayState::Paused: return "paused";
     default: return "stopped";
   }
 }

@@ -125,10 +125,10 @@ def main(binary, source):
         wait.until(lambda d: "tenue" not in d.find_element(By.ID, "tuner-note").text
                    and d.find_element(By.ID, "tuner-note").text not in ("", "–"))
 
-        # Replay: without an engine the page says it is not available.
+        # Replay: the controls, or the message when the console has no engine.
         driver.find_element(By.CSS_SELECTOR, '[data-tab="replay"]').click()
         check(driver.find_element(By.ID, "replay-unavailable").is_displayed()
-              or driver.find_element(By.ID, "recordings").is_displayed(), "replay panel shows nothing")
+              or driver.find_element(By.ID, "replay-controls").is_displayed(), "replay panel shows nothing")
         print("remote in a browser: ok")
     finally:
         if driver is not None:
