@@ -182,7 +182,7 @@ struct Reader {
           blanks();
           if (at >= s.size() || s[at] != ':') return fail("':' expected");
           ++at;
-          v.members.emplace_back(std::move(key), JsonValue{});
+          v.members.push_back(JsonMember{std::move(key), JsonValue{}});
           if (!value(v.members.back().second, depth + 1)) return false;
         } else {
           v.items.emplace_back();

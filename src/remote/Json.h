@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+struct JsonMember;
+
 struct JsonValue {
   enum Kind : uint8_t { Null, Bool, Number, String, Array, Object };
   Kind kind = Null;
@@ -18,12 +20,18 @@ struct JsonValue {
   double number = 0;
   std::string text;  // String: UTF-8
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;  // in the order of the text
 
   // Object member by key, null when absent (or not an object).
   const JsonValue* find(std::string_view key) const;
   // The number as an int when it is a whole number in [lo, hi].
   bool asInt(int lo, int hi, int& out) const;
+};
+
+// One member of an object: its key and its value.
+struct JsonMember {
+  std::string first;
+  JsonValue second;
 };
 
 constexpr int kJsonMaxDepth = 8;
