@@ -32,20 +32,7 @@ run() {  # run NAME: script NAME.txt, logs NAME.midi and NAME.port
 # The MIDI log from the marker on (the CP counter's step, sent just before
 # the recording or the replay starts), times counted from it.
 fromMarker() { awk '/ BD 0E 01$/ && !on {t0 = $1; on = 1} on {$1 = $1 - t0; print}' "$1"; }
-# One line per card byte written, ADDRESS:CONTROLBASE DATA, from the
-# fourteen-write bus cycles of the port log; key-contact reads (seven
-# accesses starting on the data lines) are skipped.
-card_writes() {  # card_writes LOG
-  awk '
-    skip > 0 { skip--; next }
-    pos == 0 && $2 == "D" { skip = 6; next }
-    {
-      if (pos == 0) base = ($3 == "0B" || $3 == "09" || $3 == "0F") ? 8 : 0
-      if (pos == 2) addr = $3
-      if (pos == 8) data = $3
-      if (++pos == 14) { print addr ":" base " " data; pos = 0 }
-    }' "$1"
-}
+source "$(dirname "$0")/port_log.bash"
 # The relay cards' successive states, each kept once, in order. The bus
 # writes changed ranks first and refreshes the others now and then, so the
 # state is rebuilt byte by byte; it counts from the first full sweep (the
