@@ -14,6 +14,9 @@ import time
 
 
 class Console:
+    # About 30,000 port accesses: a few passes of the bus over every card.
+    TAIL_BYTES = 1 << 18
+
     def __init__(self, binary, source, script, name):
         self.work = tempfile.mkdtemp(prefix="remote_" + name + "_")
         self.folder = os.path.join(self.work, "demo")
@@ -38,9 +41,6 @@ class Console:
             raise AssertionError("no REMOTE URL on standard error: " + "\n".join(self.lines))
         self.port = int(url.rstrip("/").rsplit(":", 1)[1])
         self.url = url
-        self.port_offset = 0
-        self.port_pending = ""
-        self.last_d = 0
         self.card_bytes = {}
 
     def _read(self):
@@ -106,17 +106,23 @@ class Console:
     def card_byte(self, address, base=0):
         """The byte last latched into the relay card at address (control base
         base), read from the port log: the data lines hold the address at the
-        address strobe, then the data at the data strobe."""
+        address strobe, then the data at the data strobe. The bus rewrites
+        every card within a few tens of milliseconds, so only the log's tail
+        is read: the cost of a call stays the same however fast the log
+        grows, and a loaded machine never leaves the reader behind."""
         try:
-            with open(self.port_log) as f:
-                f.seek(self.port_offset)
-                chunk = f.read()
-                self.port_offset = f.tell()
+            with open(self.port_log, "rb") as f:
+                f.seek(0, os.SEEK_END)
+                size = f.tell()
+                f.seek(max(0, size - self.TAIL_BYTES))
+                chunk = f.read().decode("ascii", "replace")
         except FileNotFoundError:
             return None
-        text = self.port_pending + chunk
-        lines = text.split("\n")
-        self.port_pending = lines.pop()
+        lines = chunk.split("\n")
+        if size > self.TAIL_BYTES:
+            lines = lines[1:]  # the first line is cut
+        lines = lines[:-1]  # the last one may still be being written
+        last_d = None
         address_latched = None
         for line in lines:
             parts = line.split()
@@ -124,12 +130,12 @@ class Console:
                 continue
             value = int(parts[2], 16)
             if parts[1] == "D":
-                self.last_d = value
-            elif parts[1] == "C":
+                last_d = value
+            elif parts[1] == "C" and last_d is not None:
                 if value & 7 == 1:
-                    address_latched = self.last_d
+                    address_latched = last_d
                 elif value & 7 == 7 and address_latched is not None:
-                    self.card_bytes[(value & 8, address_latched)] = self.last_d
+                    self.card_bytes[(value & 8, address_latched)] = last_d
         return self.card_bytes.get((base, address))
 
     def stop(self):
