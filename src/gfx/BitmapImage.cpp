@@ -180,7 +180,7 @@ std::shared_ptr<const BitmapImage> decodedFile(const std::string& path) {
 
 }  // namespace
 
-int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect) {
+int loadBitmap(const Display& d, BitmapImage& image, const std::string& path, const Rect& rect) {
   std::shared_ptr<const BitmapImage> decoded = decodedFile(path);
   if (!decoded) return 0;
   image.decoded = std::move(decoded);
@@ -191,7 +191,6 @@ int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect) {
   // The size as decoded, in logical units, no larger than the whole surface
   // (every screen side by side): a picture can only be shown that far, and
   // the layouts that add sizes up stay far from overflowing.
-  const Display& d = *gDisplay;
   const int64_t width = int64_t{image.face().pixelW} * d.logicalWidth / d.pixelWidth * d.screens;
   const int64_t height = int64_t{image.face().pixelH} * d.logicalHeight / d.pixelHeight;
   image.width = static_cast<int>(std::min<int64_t>(width, int64_t{d.logicalWidth} * d.screens));
@@ -202,19 +201,17 @@ int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect) {
   return 1;
 }
 
-void blitImageAt(const BitmapImage& image, int x, int y) {
-  Display& d = *gDisplay;
+void blitImageAt(Display& d, const BitmapImage& image, int x, int y) {
   platform::Canvas* c = d.target();
   const BitmapImage& face = image.face();
   if (!c || face.rgb.empty()) return;
   c->blit(d.toPixelX(x), d.toPixelY(y), face.pixelW, face.pixelH, face.rgb.data());
 }
 
-void blitImage(const BitmapImage& image) { blitImageAt(image, image.area.left, image.area.top); }
+void blitImage(Display& d, const BitmapImage& image) { blitImageAt(d, image, image.area.left, image.area.top); }
 
-void drawImage(const BitmapImage& image) {
-  Display& d = *gDisplay;
-  blitImage(image);
+void drawImage(Display& d, const BitmapImage& image) {
+  blitImage(d, image);
   d.selectFont(image.font);
   d.setTextAlign(1);
   d.setTextColour(image.colour);

@@ -11,6 +11,8 @@
 #include "gfx/Rect.h"
 #include "platform/LargeMemory.h"
 
+struct Display;
+
 
 // The 40-byte information header of a BMP file, little-endian fields.
 struct BmpInfoHeader {
@@ -63,7 +65,8 @@ bool decodeBmp(const std::vector<uint8_t>& file, BitmapImage& image, bool keepRa
 // opened shows "Erreur Répertoire boutons" and ends the program (988). Each
 // file is read and decoded once while any image still shows it (a file
 // changed on disk since is read again); the file's raw bytes are not kept.
-int loadBitmap(BitmapImage& image, const std::string& path, const Rect& rect);
-void blitImage(const BitmapImage& image);
-void blitImageAt(const BitmapImage& image, int x, int y);
-void drawImage(const BitmapImage& image);
+// The logical size follows the display's screen settings.
+int loadBitmap(const Display& d, BitmapImage& image, const std::string& path, const Rect& rect);
+void blitImage(Display& d, const BitmapImage& image);
+void blitImageAt(Display& d, const BitmapImage& image, int x, int y);
+void drawImage(Display& d, const BitmapImage& image);

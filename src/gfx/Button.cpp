@@ -24,8 +24,7 @@ void Button::setName(std::string_view text) {
   platform::copyBounded(name, text);
 }
 
-void drawButtonBody(const Button& b) {
-  Display& d = *gDisplay;
+void drawButtonBody(Display& d, const Button& b) {
   d.selectFill(b.state == 0 ? b.offColour : b.onColour);
   d.fillRect(b.area);
   if (b.style == kFlat) return;
@@ -44,9 +43,8 @@ void drawButtonBody(const Button& b) {
   d.polygon(left);
 }
 
-void drawButton(Button& b) {
-  Display& d = *gDisplay;
-  drawButtonBody(b);
+void drawButton(Display& d, Button& b) {
+  drawButtonBody(d, b);
   const int l = b.area.left, t = b.area.top, bt = b.area.bottom;
   if (b.style == kMarked) {
     d.selectFill(kYellow);
@@ -63,24 +61,15 @@ void drawButton(Button& b) {
   d.drawTextFitted(l + 10, bt - (bt - t) / 2 + baseline / 2, b.label.get(), b.area);
 }
 
-int hitTest(const Rect& r) {
-  const Display& d = *gDisplay;
-  return d.pointerX >= r.left && d.pointerX <= r.right && d.pointerY >= r.top &&
-                 d.pointerY <= r.bottom
-             ? 1
-             : 0;
-}
-
-void showConfirmBox(int x, int y, std::string_view text, int framed) {
-  Display& d = *gDisplay;
-  d.currentWindow = kMainWindow;
+void showConfirmBox(Display& d, int x, int y, std::string_view text, int framed) {
+  DrawingIn main(d, kMainWindow);
   d.selectFill(kBlue);
   d.selectFont(10);
   d.setTextAlign(0);
   d.setTextColour(kWhite);
   // The box grows to hold its text, and a box still shown goes first: a
   // narrower one drawn over it would leave a piece of its text.
-  eraseConfirmBox();
+  eraseConfirmBox(d);
   const int width = std::max(kConfirmWidth, kConfirmTextX + d.textWidth(text) + kConfirmTextX);
   d.selectFill(kBlue);
   gConfirmBox = Rect{x, x + width, y, y + 40};
@@ -102,27 +91,25 @@ void showConfirmBox(int x, int y, std::string_view text, int framed) {
   if (framed == 1) d.frameRect(gConfirmBox);
 }
 
-int confirmBoxHit() {
-  if (hitTest(gCancelField)) {
-    eraseConfirmBox();
+int confirmBoxHit(Display& d, const Press& press) {
+  if (hitTest(press, gCancelField)) {
+    eraseConfirmBox(d);
     return 1;
   }
-  if (hitTest(gOkField)) return 2;
+  if (hitTest(press, gOkField)) return 2;
   return -1;
 }
 
-void eraseConfirmBox() {
+void eraseConfirmBox(Display& d) {
   if (!gConfirmShown) return;
   gConfirmShown = false;
-  Display& d = *gDisplay;
-  d.currentWindow = kMainWindow;
+  DrawingIn main(d, kMainWindow);
   d.selectFill(kBlack);
   d.fillRect(gConfirmBox);
 }
 
 namespace {
-void banner(std::string_view text, const Rect& box) {
-  Display& d = *gDisplay;
+void banner(Display& d, std::string_view text, const Rect& box) {
   d.selectFill(kBlue);
   d.fillRect(box);
   d.selectFont(11);
@@ -134,9 +121,9 @@ void banner(std::string_view text, const Rect& box) {
 }
 }  // namespace
 
-void showBanner(std::string_view text) {
+void showBanner(Display& d, std::string_view text) {
   int len = static_cast<int>(text.size());
-  banner(text, Rect{100, 20 * len, 100, 130});
+  banner(d, text, Rect{100, 20 * len, 100, 130});
 }
 
-void showBanner(std::string_view text, const Rect& box) { banner(text, box); }
+void showBanner(Display& d, std::string_view text, const Rect& box) { banner(d, text, box); }

@@ -8,6 +8,9 @@
 
 #include "gfx/Rect.h"
 
+struct Display;
+struct Press;
+
 constexpr int kLabelCapacity = 256;
 constexpr int kLongLabel = 64;   // a label longer than this ...
 constexpr int kCutLabel = 18;    // ... is cut to this many characters
@@ -34,16 +37,16 @@ struct Button {
 
 extern const int kLabelBaseline[18];
 
-void drawButtonBody(const Button& b);
-void drawButton(Button& b);
-// 1 when the recorded pointer lies inside r, every edge included.
-int hitTest(const Rect& r);
-// The box is at least 150 units wide and as wide as its text needs.
-void showConfirmBox(int x, int y, std::string_view text, int framed);
+void drawButtonBody(Display& d, const Button& b);
+void drawButton(Display& d, Button& b);
+// The confirmation box is drawn in the main window, whatever window the
+// caller draws in. The box is at least 150 units wide and as wide as its
+// text needs.
+void showConfirmBox(Display& d, int x, int y, std::string_view text, int framed);
 // Fills the whole box shown last in black (nothing when none is shown).
-void eraseConfirmBox();
+void eraseConfirmBox(Display& d);
 // 1 CANCEL (the box is erased), 2 OK, -1 elsewhere.
-int confirmBoxHit();
+int confirmBoxHit(Display& d, const Press& press);
 // Draws the text in a blue box and waits for a touch.
-void showBanner(std::string_view text);
-void showBanner(std::string_view text, const Rect& box);
+void showBanner(Display& d, std::string_view text);
+void showBanner(Display& d, std::string_view text, const Rect& box);

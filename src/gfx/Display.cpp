@@ -5,7 +5,6 @@
 
 #include "gfx/MessageBox.h"
 
-Display* gDisplay = nullptr;
 WindowHooks gWindowHooks;
 void (*gScreenRedraw)() = nullptr;
 
@@ -315,8 +314,8 @@ void Display::openMainWindow() {
   // whatever backend shows it.
   dispatch(platform::Event{platform::EventType::Paint, kMainWindow, 0, 0, 0});
   Rect origin{0, 0, 0, 0};
-  loadBitmap(arrowLeft, "flecheg.bmp", origin);
-  loadBitmap(arrowRight, "fleched.bmp", origin);
-  loadBitmap(arrowUp, "flecheh.bmp", origin);
+  loadBitmap(*this, arrowLeft, "flecheg.bmp", origin);
+  loadBitmap(*this, arrowRight, "fleched.bmp", origin);
+  loadBitmap(*this, arrowUp, "flecheh.bmp", origin);
   sel[kMainWindow].pen = 0;
 }

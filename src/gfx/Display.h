@@ -232,8 +232,22 @@ struct Display {
   void messageBox(std::string_view text, std::string_view caption);
 };
 
-// The process-wide Display.
-extern Display* gDisplay;
+// The window the drawing calls in its scope go to. Drawing always names its
+// window: the scope selects it on opening and gives the previous one back
+// when it ends, so a screen that returns early, or forgets the window it
+// switched to, cannot leave later drawing (an overlay, the panel) in the
+// wrong window.
+class DrawingIn {
+ public:
+  DrawingIn(Display& d, WindowId window) : display_(d), previous_(d.currentWindow) { d.currentWindow = window; }
+  ~DrawingIn() { display_.currentWindow = previous_; }
+  DrawingIn(const DrawingIn&) = delete;
+  DrawingIn& operator=(const DrawingIn&) = delete;
+
+ private:
+  Display& display_;
+  WindowId previous_;
+};
 
 // What window events mean to the console above this layer. The window
 // procedures only record input and redraw requests; whatever a close, a

@@ -118,14 +118,13 @@ std::string headThatFits(const std::string& text, int chars) {
 }
 
 // How many characters of a font fit across a width in logical units.
-int charsAcross(int logicalWidth, int fontWidthPx) {
-  return gDisplay->toPixelX(logicalWidth) / fontWidthPx;
+int charsAcross(const Display& d, int logicalWidth, int fontWidthPx) {
+  return d.toPixelX(logicalWidth) / fontWidthPx;
 }
 
 // The baseline that puts a line of text of that font in the middle of a row:
 // font sizes are in pixels, so the offset follows the screen's height.
-int middleBaseline(int top, int bottom, int font) {
-  const Display& d = *gDisplay;
+int middleBaseline(const Display& d, int top, int bottom, int font) {
   return (top + bottom) / 2 + 3 * kFontTable[font].height * d.logicalHeight / (10 * d.pixelHeight);
 }
 
@@ -138,35 +137,33 @@ void initButton(Button& b, const Rect& area, int offColour, int textColour) {
 }
 
 // A body with its label centred in it (drawButton puts labels at left + 10).
-void drawCentred(const Button& b, int font) {
-  Display& d = *gDisplay;
-  drawButtonBody(b);
+void drawCentred(Display& d, const Button& b, int font) {
+  drawButtonBody(d, b);
   d.setTextColour(b.textColour);
   d.selectFont(font);
   d.setTextAlign(1);
-  d.drawText((b.area.left + b.area.right) / 2, middleBaseline(b.area.top, b.area.bottom, font), b.label.get());
+  d.drawText((b.area.left + b.area.right) / 2, middleBaseline(d, b.area.top, b.area.bottom, font), b.label.get());
 }
 
 // A picture in the middle of its button, or the fallback label when the
 // picture was not loaded.
-void drawArrow(Button& b, const BitmapImage& picture, const char* fallback, bool active) {
+void drawArrow(Display& d, Button& b, const BitmapImage& picture, const char* fallback, bool active) {
   b.state = 0;
   b.offColour = active ? kLightBlue : kDarkSlateGrey;
   b.style = active ? kRaised : kFlat;
   if (picture.face().pixelW > 0 && !picture.face().rgb.empty()) {
-    drawButtonBody(b);
+    drawButtonBody(d, b);
     if (!active) return;
-    blitImageAt(picture, (b.area.left + b.area.right - picture.width) / 2,
+    blitImageAt(d, picture, (b.area.left + b.area.right - picture.width) / 2,
                 (b.area.top + b.area.bottom - picture.height) / 2);
   } else {
     b.setLabel(active ? fallback : "");
     b.textColour = kBlack;
-    drawCentred(b, kLabelFont);
+    drawCentred(d, b, kLabelFont);
   }
 }
 
-void drawFolderGlyph(int left, int top) {
-  Display& d = *gDisplay;
+void drawFolderGlyph(Display& d, int left, int top) {
   d.selectFill(kYellow);
   d.selectPen(kBlack);
   const int tab[] = {left, top + 8, left + 8, top + 8, left + 10, top + 11, left, top + 11};
@@ -305,9 +302,8 @@ void FileChooser::scroll(int pages) {
   firstShown = next;
 }
 
-void FileChooser::draw() {
-  Display& d = *gDisplay;
-  d.currentWindow = kMainWindow;
+void FileChooser::draw(Display& d) {
+  DrawingIn main(d, kMainWindow);
   d.selectFill(kDarkSlateGrey);
   d.fillRect(0, 0, kScreenRight, kScreenBottom);
   d.selectFill(kLightSeaGreen);
@@ -320,20 +316,20 @@ void FileChooser::draw() {
   filterButton.setLabel(filters[static_cast<size_t>(filterIndex)].description);
   filterButton.style = filters.size() > 1 ? kRaised : kFlat;
   filterButton.font = kSmallFont;
-  drawButton(filterButton);
+  drawButton(d, filterButton);
 
   // The folder line: up arrow, the path's tail, the page arrows.
-  drawArrow(upButton, d.arrowUp, "^", folder != "/");
+  drawArrow(d, upButton, d.arrowUp, "^", folder != "/");
   int total = static_cast<int>(entries.size());
   bool paged = total > perPage();
-  drawArrow(previousButton, d.arrowLeft, "<", paged && firstShown > 0);
-  drawArrow(nextButton, d.arrowRight, ">", paged && firstShown + perPage() < total);
+  drawArrow(d, previousButton, d.arrowLeft, "<", paged && firstShown > 0);
+  drawArrow(d, nextButton, d.arrowRight, ">", paged && firstShown + perPage() < total);
   d.selectFont(kSmallFont);
   d.setTextAlign(0);
   d.setTextColour(kYellow);
   std::string where = platform::fromUtf8(folder);
   int pathWidth = (paged ? previousButton.area.left : kScreenRight) - 90;
-  d.drawText(85, 62, tailThatFits(where, charsAcross(pathWidth, kSmallFontWidthPx)));
+  d.drawText(85, 62, tailThatFits(where, charsAcross(d, pathWidth, kSmallFontWidthPx)));
   if (paged) {
     int page = firstShown / perPage() + 1, pages = (total + perPage() - 1) / perPage();
     d.setTextAlign(2);
@@ -342,7 +338,7 @@ void FileChooser::draw() {
   }
 
   // The entries of the page.
-  const int labelChars = charsAcross(kColumnWidth - 50, kLabelFontWidthPx);
+  const int labelChars = charsAcross(d, kColumnWidth - 50, kLabelFontWidthPx);
   for (int slot = 0; slot < perPage(); ++slot) {
     Button& b = entryButtons[slot];
     int i = firstShown + slot;
@@ -350,16 +346,16 @@ void FileChooser::draw() {
     const ChooserEntry& e = entries[static_cast<size_t>(i)];
     b.offColour = e.folder ? kBrown : kBlue;
     b.state = (!e.folder && i == selected) ? 1 : 0;
-    drawButtonBody(b);
+    drawButtonBody(d, b);
     int textLeft = b.area.left + 10;
     if (e.folder) {
-      drawFolderGlyph(b.area.left + 10, b.area.top + 2);
+      drawFolderGlyph(d, b.area.left + 10, b.area.top + 2);
       textLeft += 32;
     }
     d.selectFont(kLabelFont);
     d.setTextAlign(0);
     d.setTextColour(kWhite);
-    d.drawText(textLeft, middleBaseline(b.area.top, b.area.bottom, kLabelFont), headThatFits(platform::fromUtf8(e.name), labelChars));
+    d.drawText(textLeft, middleBaseline(d, b.area.top, b.area.bottom, kLabelFont), headThatFits(platform::fromUtf8(e.name), labelChars));
   }
   if (total == 0) {
     d.selectFont(kLabelFont);
@@ -373,13 +369,13 @@ void FileChooser::draw() {
     d.selectFont(kLabelFont);
     d.setTextAlign(0);
     d.setTextColour(kWhite);
-    d.drawText(10, middleBaseline(kNameField.top, kNameField.bottom, kLabelFont), "Nom :");
+    d.drawText(10, middleBaseline(d, kNameField.top, kNameField.bottom, kLabelFont), "Nom :");
     d.selectFill(kWhite);
     d.fillRect(kNameField);
     d.setTextColour(kBlack);
     std::string shown = platform::fromUtf8(name) + "_";
-    d.drawText(kNameField.left + 8, middleBaseline(kNameField.top, kNameField.bottom, kLabelFont),
-               tailThatFits(shown, charsAcross(kNameField.right - kNameField.left - 16, kLabelFontWidthPx)));
+    d.drawText(kNameField.left + 8, middleBaseline(d, kNameField.top, kNameField.bottom, kLabelFont),
+               tailThatFits(shown, charsAcross(d, kNameField.right - kNameField.left - 16, kLabelFontWidthPx)));
     for (int k = 0; k < kChooserKeys; ++k) {
       Button& b = keys[k];
       std::string label = kKeyLabels[k];
@@ -388,7 +384,7 @@ void FileChooser::draw() {
       b.setLabel(label);
       b.state = (k == kShiftKeyIndex && shifted) ? 1 : 0;
       b.textColour = b.state ? kWhite : kBlack;
-      drawCentred(b, label.size() > 1 ? kSmallFont : kLabelFont);
+      drawCentred(d, b, label.size() > 1 ? kSmallFont : kLabelFont);
     }
   }
 
@@ -398,9 +394,9 @@ void FileChooser::draw() {
   std::string line = note;
   if (line.empty() && !saving && !name.empty()) line = W("Fichier : ") + platform::fromUtf8(name);
   d.setTextColour(note.empty() ? kWhite : kYellow);
-  d.drawText(10, 465, headThatFits(line, charsAcross(okButton.area.left - 20, kSmallFontWidthPx)));
-  drawCentred(okButton, kLabelFont);
-  drawCentred(cancelButton, kLabelFont);
+  d.drawText(10, 465, headThatFits(line, charsAcross(d, okButton.area.left - 20, kSmallFontWidthPx)));
+  drawCentred(d, okButton, kLabelFont);
+  drawCentred(d, cancelButton, kLabelFont);
   d.present();
 }
 
@@ -418,23 +414,23 @@ ChooserAction FileChooser::confirm() {
   return ChooserAction::Chosen;
 }
 
-ChooserAction FileChooser::press() {
+ChooserAction FileChooser::press(const Press& p) {
   note.clear();
-  if (hitTest(cancelButton.area)) return ChooserAction::Cancelled;
-  if (hitTest(okButton.area)) return confirm();
-  if (hitTest(upButton.area)) {
+  if (hitTest(p, cancelButton.area)) return ChooserAction::Cancelled;
+  if (hitTest(p, okButton.area)) return confirm();
+  if (hitTest(p, upButton.area)) {
     if (folder != "/") enterFolder(fs::path(folder).parent_path().string());
     return ChooserAction::None;
   }
-  if (hitTest(previousButton.area)) {
+  if (hitTest(p, previousButton.area)) {
     scroll(-1);
     return ChooserAction::None;
   }
-  if (hitTest(nextButton.area)) {
+  if (hitTest(p, nextButton.area)) {
     scroll(1);
     return ChooserAction::None;
   }
-  if (filters.size() > 1 && hitTest(filterButton.area)) {
+  if (filters.size() > 1 && hitTest(p, filterButton.area)) {
     filterIndex = (filterIndex + 1) % static_cast<int>(filters.size());
     listFolder();
     return ChooserAction::None;
@@ -442,7 +438,7 @@ ChooserAction FileChooser::press() {
   for (int slot = 0; slot < perPage(); ++slot) {
     int i = firstShown + slot;
     if (i >= static_cast<int>(entries.size())) break;
-    if (!hitTest(entryButtons[slot].area)) continue;
+    if (!hitTest(p, entryButtons[slot].area)) continue;
     const ChooserEntry& e = entries[static_cast<size_t>(i)];
     if (e.folder) {
       enterFolder((folder == "/" ? "/" : folder + "/") + e.name);
@@ -457,7 +453,7 @@ ChooserAction FileChooser::press() {
   }
   if (saving) {
     for (int k = 0; k < kChooserKeys; ++k) {
-      if (!hitTest(keys[k].area)) continue;
+      if (!hitTest(p, keys[k].area)) continue;
       if (k == kEraseKeyIndex) {
         removeLastCharacter(name);
       } else if (k == kShiftKeyIndex) {

@@ -14,6 +14,8 @@
 #include "gfx/Button.h"
 
 namespace platform { struct Event; }
+struct Display;
+struct Press;
 
 // Destination buffers hold at least this many characters, the terminating
 // zero included: a longer full path is refused.
@@ -31,14 +33,15 @@ constexpr int kChooserEmptyName = 27;
 // moves the process's current folder to the chosen file's folder, so relative
 // paths used afterwards (pictures, the combination file's bare name) are
 // resolved from there.
-int chooseOpenFile(char* dest, const char* filters);
-int chooseSaveFile(char* dest, const char* filters);
+int chooseOpenFile(Display& d, char* dest, const char* filters);
+int chooseSaveFile(Display& d, char* dest, const char* filters);
 
 // Headless runs: the answer to the next chooser, taken at once instead of
 // drawing it (a relative path is taken from the current folder). The script
-// commands "choose PATH" and "cancel" call these.
-void queueChooserAnswer(const std::string& path);
-void queueChooserCancel();
+// commands "choose PATH" and "cancel" call these; d is the display a chooser
+// may be open on, woken to take the answer.
+void queueChooserAnswer(Display& d, const std::string& path);
+void queueChooserCancel(Display& d);
 
 // ---- the drawn chooser (exposed for its tests) ----
 
@@ -91,9 +94,10 @@ struct FileChooser {
   // The full path of the chosen or typed name.
   std::string chosenPath() const;
 
-  void draw();
-  // A left press at the Display's pointer position in the main window.
-  ChooserAction press();
+  // Drawn over the main window.
+  void draw(Display& d);
+  // A left press in the main window.
+  ChooserAction press(const Press& p);
   // OK: the chosen name if there is one and its full path fits.
   ChooserAction confirm();
   // One key message: a key-down code or a typed character.

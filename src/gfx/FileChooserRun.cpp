@@ -35,14 +35,13 @@ void dropTypedKeys(Display& d) {
 
 // A scripted answer stands for what the organist would have picked: a path
 // in a folder that exists, short enough for the destination.
-ChooserAction resolveAnswer(const ChooserAnswer& a, bool saving, std::string& path) {
+ChooserAction resolveAnswer(Display& d, const ChooserAnswer& a, bool saving, std::string& path) {
   if (a.cancel) return ChooserAction::Cancelled;
   if (a.path.empty()) return saving ? ChooserAction::EmptyName : ChooserAction::Cancelled;
   fs::path p(a.path);
   if (p.is_relative()) p = fs::path(platform::currentFolder()) / p;
   p = p.lexically_normal();
   std::string full = p.string();
-  Display& d = *gDisplay;
   if (static_cast<int>(full.size()) >= kChooserPathSize) {
     d.ws->log("CHOOSER refused, path too long: " + full);
     return ChooserAction::Cancelled;
@@ -56,8 +55,7 @@ ChooserAction resolveAnswer(const ChooserAnswer& a, bool saving, std::string& pa
   return ChooserAction::Chosen;
 }
 
-ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
-  Display& d = *gDisplay;
+ChooserAction runDrawn(Display& d, const char* filters, bool saving, std::string& path) {
   FileChooser c;
   c.open(saving, filters, platform::currentFolder());
   dropTypedKeys(d);
@@ -69,12 +67,12 @@ ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
     hidden[n] = true;
     d.showWindow(static_cast<WindowId>(n), platform::ShowMode::Hidden);
   }
-  c.draw();
+  c.draw(d);
   gChooserOpen = true;
   ChooserAction a = ChooserAction::None;
   while (a == ChooserAction::None) {
     if (!gAnswers.empty()) {
-      a = resolveAnswer(gAnswers.front(), saving, path);
+      a = resolveAnswer(d, gAnswers.front(), saving, path);
       gAnswers.pop_front();
       break;
     }
@@ -92,7 +90,7 @@ ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
         if (d.leftPress == 1) {
           d.leftPress = 0;
           if (e.window == 0) {
-            a = c.press();
+            a = c.press(d.press());
             redraw = true;
           }
         }
@@ -117,7 +115,7 @@ ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
         break;
     }
     if (a == ChooserAction::Chosen) path = c.chosenPath();
-    if (a == ChooserAction::None && redraw) c.draw();
+    if (a == ChooserAction::None && redraw) c.draw(d);
   }
   gChooserOpen = false;
   for (int n = 1; n < kWindowCount; ++n)
@@ -130,17 +128,16 @@ ChooserAction runDrawn(const char* filters, bool saving, std::string& path) {
   return a;
 }
 
-int runChooser(char* dest, const char* filters, bool saving) {
-  if (!dest || !gDisplay) return kChooserCancelled;
-  Display& d = *gDisplay;
+int runChooser(Display& d, char* dest, const char* filters, bool saving) {
+  if (!dest) return kChooserCancelled;
   const WindowId savedWindow = d.currentWindow;
   std::string path;
   ChooserAction a;
   if (!gAnswers.empty()) {
-    a = resolveAnswer(gAnswers.front(), saving, path);
+    a = resolveAnswer(d, gAnswers.front(), saving, path);
     gAnswers.pop_front();
   } else {
-    a = runDrawn(filters, saving, path);
+    a = runDrawn(d, filters, saving, path);
   }
   d.currentWindow = savedWindow;
   // The panel under the chooser comes back whole at the next pass.
@@ -168,24 +165,24 @@ int runChooser(char* dest, const char* filters, bool saving) {
 
 // Wakes a chooser that waits for the next message, so that it takes the
 // answer now rather than after the script's next event.
-void wakeOpenChooser() {
-  if (!gChooserOpen || !gDisplay || !gDisplay->ws) return;
-  if (gDisplay->ws->kind != platform::WindowSystem::Kind::Scripted) return;
-  gDisplay->ws->scripted.ready.push_back(Event{EventType::None, 0, 0, 0, 0});
+void wakeOpenChooser(Display& d) {
+  if (!gChooserOpen || !d.ws) return;
+  if (d.ws->kind != platform::WindowSystem::Kind::Scripted) return;
+  d.ws->scripted.ready.push_back(Event{EventType::None, 0, 0, 0, 0});
 }
 
 }  // namespace
 
-int chooseOpenFile(char* dest, const char* filters) { return runChooser(dest, filters, false); }
+int chooseOpenFile(Display& d, char* dest, const char* filters) { return runChooser(d, dest, filters, false); }
 
-int chooseSaveFile(char* dest, const char* filters) { return runChooser(dest, filters, true); }
+int chooseSaveFile(Display& d, char* dest, const char* filters) { return runChooser(d, dest, filters, true); }
 
-void queueChooserAnswer(const std::string& path) {
+void queueChooserAnswer(Display& d, const std::string& path) {
   gAnswers.push_back(ChooserAnswer{false, path});
-  wakeOpenChooser();
+  wakeOpenChooser(d);
 }
 
-void queueChooserCancel() {
+void queueChooserCancel(Display& d) {
   gAnswers.push_back(ChooserAnswer{true, {}});
-  wakeOpenChooser();
+  wakeOpenChooser(d);
 }

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "gfx/Display.h"
 #include "platform/Text.h"
 
+MessageBoxHooks gMessageBoxHooks;
+
 void showMessageBox(std::string_view text, std::string_view caption) {
-  if (gDisplay && gDisplay->ws) {
-    gDisplay->messageBox(text, caption);
+  if (gMessageBoxHooks.show) {
+    gMessageBoxHooks.show(gMessageBoxHooks.context, text, caption);
     return;
   }
   // No window system yet: the terminal is all there is.

@@ -7,3 +7,13 @@
 // Box with the text, the caption and one OK button (Windows-1252 texts).
 // Safe to call before the main window exists and from the main thread only.
 void showMessageBox(std::string_view text, std::string_view caption);
+
+// Where the boxes are shown. Errors are found deep in file readers and MIDI
+// sends, which have no window of their own: the wiring fills this record
+// once the display exists (context: what show acts on). Until then, or with
+// a null show, the box is a line on standard error.
+struct MessageBoxHooks {
+  void* context = nullptr;
+  void (*show)(void* context, std::string_view text, std::string_view caption) = nullptr;
+};
+extern MessageBoxHooks gMessageBoxHooks;

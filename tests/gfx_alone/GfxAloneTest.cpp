@@ -21,13 +21,11 @@ struct Alone : ::testing::Test {
     d.screens = 1;
     d.pixelWidth = 640;
     d.pixelHeight = 480;
-    gDisplay = &d;
     d.openWindow(kKeypadWindow, "NUM COMB", 0, 50, 100, 80, kGreen);
     ws.createWindow(0, "main", 0, 0, 640, 480, platform::Rgb{0, 0, 0});
     d.window[0] = true;
     d.dispatch(Event{EventType::Paint, 0, 0, 0, 0});
   }
-  ~Alone() override { gDisplay = nullptr; }
 };
 
 TEST_F(Alone, PressesAreValuesAndEventsNeedNoHooks) {
@@ -47,10 +45,20 @@ TEST_F(Alone, PressesAreValuesAndEventsNeedNoHooks) {
   d.dispatch(Event{EventType::Close, kKeypadWindow, 0, 0, 0});
 }
 
+// Drawing goes to the window its scope names; when a scope ends, the window
+// drawn in before it comes back, however the scopes nest.
 TEST_F(Alone, DrawingLandsInTheWindowNamed) {
   d.currentWindow = kMainWindow;
-  d.selectFill(kRed);
-  d.fillRect(10, 10, 20, 20);
+  {
+    DrawingIn keypad(d, kKeypadWindow);
+    {
+      DrawingIn main(d, kMainWindow);
+      d.selectFill(kRed);
+      d.fillRect(10, 10, 20, 20);
+    }
+    EXPECT_EQ(d.currentWindow, kKeypadWindow);
+  }
+  EXPECT_EQ(d.currentWindow, kMainWindow);
   EXPECT_EQ(ws.canvas[kMainWindow].pixel(15, 15), 0xFF0000u);
 }
 

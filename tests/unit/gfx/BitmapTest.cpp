@@ -92,7 +92,7 @@ TEST(Bitmap, LogicalSizeAndLayout) {
   {
     HeadlessDisplay h(2, 1280, 720);
     BitmapImage img;
-    ASSERT_EQ(loadBitmap(img, dir + "/k.bmp", Rect{5, 0, 7, 0}), 1);
+    ASSERT_EQ(loadBitmap(*h.display, img, dir + "/k.bmp", Rect{5, 0, 7, 0}), 1);
     EXPECT_EQ(img.width, 64);  // 64 * 640 / 1280 = 32, * 2
     EXPECT_EQ(img.height, 32);
     EXPECT_EQ(img.area.right, 69);
@@ -104,7 +104,7 @@ TEST(Bitmap, LogicalSizeAndLayout) {
     std::vector<uint8_t> f100 = bmp(100, 10, 24, static_cast<uint32_t>(r100.size()), {}, r100);
     writeText(dir + "/w.bmp", std::string(f100.begin(), f100.end()));
     BitmapImage img;
-    ASSERT_EQ(loadBitmap(img, dir + "/w.bmp", Rect{}), 1);
+    ASSERT_EQ(loadBitmap(*h.display, img, dir + "/w.bmp", Rect{}), 1);
     EXPECT_EQ(img.width, 46);
   }
   {
@@ -164,8 +164,8 @@ TEST(Bitmap, SizesNoScreenCanDrawAreRefused) {
     const std::vector<uint8_t> f = bmp(c.w, c.h, 24, c.imageSize, {}, rows);
     writeText(dir + "/bad.bmp", std::string(f.begin(), f.end()));
     BitmapImage img;
-    ASSERT_EQ(loadBitmap(img, dir + "/good.bmp", Rect{20, 0, 30, 0}), 1);
-    EXPECT_EQ(loadBitmap(img, dir + "/bad.bmp", Rect{100, 0, 100, 0}), 0);
+    ASSERT_EQ(loadBitmap(*h.display, img, dir + "/good.bmp", Rect{20, 0, 30, 0}), 1);
+    EXPECT_EQ(loadBitmap(*h.display, img, dir + "/bad.bmp", Rect{100, 0, 100, 0}), 0);
     EXPECT_EQ(img.face().info->width, 8);
     EXPECT_EQ(img.face().pixelW, 8);
     EXPECT_EQ(img.width, 4);  // 8 * 640 / 2560 * 2
@@ -178,7 +178,7 @@ TEST(Bitmap, SizesNoScreenCanDrawAreRefused) {
     Rect origin{10, 0, 10, 0};
     layoutStopBlock(block, 3, dir + "/bad.bmp", dir + "/bad.bmp", origin, 8, 5, 0);
     EXPECT_EQ(block.stops[2].buttonArea.right, 10);
-    drawImage(block.stops[2].onImage);
+    drawImage(*h.display, block.stops[2].onImage);
   }
   // Conversions to pixels never overflow, wherever a coordinate lands.
   EXPECT_EQ(h.display->toPixelX(INT32_MAX), Display::kMaxPixelCoordinate);
@@ -189,10 +189,10 @@ TEST(Bitmap, SizesNoScreenCanDrawAreRefused) {
   const std::vector<uint8_t> wide = bmp(16384, 1, 24, 0, {}, {});
   writeText(dir + "/wide.bmp", std::string(wide.begin(), wide.end()));
   BitmapImage img;
-  ASSERT_EQ(loadBitmap(img, dir + "/wide.bmp", Rect{9999, 0, 9999, 0}), 1);
+  ASSERT_EQ(loadBitmap(*tiny.display, img, dir + "/wide.bmp", Rect{9999, 0, 9999, 0}), 1);
   EXPECT_EQ(img.width, 640 * 8);
   EXPECT_EQ(img.height, 480);
-  drawImage(img);
+  drawImage(*tiny.display, img);
 }
 
 TEST(BitmapDeath, MissingPictureEndsTheProgram) {
@@ -200,7 +200,7 @@ TEST(BitmapDeath, MissingPictureEndsTheProgram) {
       {
         HeadlessDisplay h;
         BitmapImage img;
-        loadBitmap(img, "boutons\\absent.bmp", Rect{});
+        loadBitmap(*h.display, img, "boutons\\absent.bmp", Rect{});
       },
       ::testing::ExitedWithCode(988 & 0xFF), "Erreur R.*pertoire boutons");
 }

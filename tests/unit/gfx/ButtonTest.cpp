@@ -18,7 +18,7 @@ uint32_t rgb(int colour) {
 TEST(Button, DefaultIsARaisedBlueSquareAtTheBottomLeft) {
   HeadlessDisplay h(1, 640, 480);
   Button b;
-  drawButton(b);
+  drawButton(*h.display, b);
   EXPECT_EQ(h.main().pixel(10, 470), rgb(kBlue));       // body
   EXPECT_EQ(h.main().pixel(10, 461), rgb(kLightGrey));  // top bevel
   EXPECT_EQ(h.main().pixel(18, 470), rgb(kLightGrey));  // right bevel
@@ -33,11 +33,11 @@ TEST(Button, StatesStylesAndMarker) {
   b.area = Rect{100, 200, 100, 140};
   b.state = 1;
   b.style = kFlat;
-  drawButton(b);
+  drawButton(*h.display, b);
   EXPECT_EQ(h.main().pixel(101, 101), rgb(kRed));  // flat: no bevel
   b.state = 0;
   b.style = kMarked;
-  drawButton(b);
+  drawButton(*h.display, b);
   EXPECT_EQ(h.main().pixel(105, 120), rgb(kYellow));
   EXPECT_EQ(h.main().pixel(150, 120), rgb(kBlue));
 }
@@ -47,10 +47,10 @@ TEST(Button, LongLabelsAreCutToEighteen) {
   Button b;
   b.area = Rect{0, 300, 0, 40};
   b.setLabel(std::string(70, 'x'));
-  drawButton(b);
+  drawButton(*h.display, b);
   EXPECT_EQ(std::strlen(b.label.get()), 18u);
   b.setLabel(std::string(64, 'y'));
-  drawButton(b);
+  drawButton(*h.display, b);
   EXPECT_EQ(std::strlen(b.label.get()), 64u);
 }
 
@@ -62,7 +62,7 @@ TEST(Button, LabelIsDrawnAtItsBaseline) {
   b.align = 0;
   b.font = 10;
   b.setLabel("HHHH");
-  drawButton(b);
+  drawButton(*h.display, b);
   // Baseline at 140 - 20 + 5 / 2 = 122: white ink just above it, none two units below.
   bool above = false, below = false;
   for (int x = 110; x < 160; ++x) {
@@ -74,41 +74,33 @@ TEST(Button, LabelIsDrawnAtItsBaseline) {
 }
 
 TEST(Button, HitTestIncludesEveryEdge) {
-  HeadlessDisplay h;
-  Display& d = *h.display;
   const Rect r{10, 20, 30, 40};
   const struct {
-    int x, y, hit;
-  } cases[] = {{10, 30, 1}, {20, 40, 1}, {15, 35, 1}, {21, 35, 0}, {9, 35, 0}, {15, 29, 0}, {15, 41, 0}};
-  for (const auto& c : cases) {
-    d.pointerX = c.x;
-    d.pointerY = c.y;
-    EXPECT_EQ(hitTest(r), c.hit) << c.x << "," << c.y;
-  }
+    int x, y;
+    bool hit;
+  } cases[] = {{10, 30, true}, {20, 40, true}, {15, 35, true}, {21, 35, false},
+               {9, 35, false}, {15, 29, false}, {15, 41, false}};
+  for (const auto& c : cases) EXPECT_EQ(hitTest(Press{kMainWindow, c.x, c.y}, r), c.hit) << c.x << "," << c.y;
   // Two controls sharing an edge both take a press on it.
-  d.pointerX = 20;
-  d.pointerY = 35;
-  EXPECT_EQ(hitTest(Rect{20, 30, 30, 40}), 1);
+  EXPECT_TRUE(hitTest(Press{kMainWindow, 20, 35}, Rect{20, 30, 30, 40}));
 }
 
+// The box goes to the main window whatever window the caller draws in, and
+// the caller's window is still the one drawn in afterwards.
 TEST(Button, ConfirmBoxFields) {
   HeadlessDisplay h(1, 640, 480);
   Display& d = *h.display;
   d.currentWindow = kNameKeyboardWindow;
-  showConfirmBox(100, 100, "Effacer ?", 1);
-  EXPECT_EQ(d.currentWindow, 0);
+  showConfirmBox(d, 100, 100, "Effacer ?", 1);
+  EXPECT_EQ(d.currentWindow, kNameKeyboardWindow);
   EXPECT_EQ(h.main().pixel(110, 135), rgb(kRed));  // CANCEL field
   const struct {
     int x, result;
   } cases[] = {{175, -1}, {185, 2}, {220, 2}, {171, -1}, {179, -1}};
-  for (const auto& c : cases) {
-    d.pointerX = c.x;
-    d.pointerY = 135;
-    EXPECT_EQ(confirmBoxHit(), c.result) << c.x;
-  }
-  d.pointerX = 100;
-  EXPECT_EQ(confirmBoxHit(), 1);
+  for (const auto& c : cases) EXPECT_EQ(confirmBoxHit(d, Press{kMainWindow, c.x, 135}), c.result) << c.x;
+  EXPECT_EQ(confirmBoxHit(d, Press{kMainWindow, 100, 135}), 1);
   EXPECT_EQ(h.main().pixel(110, 135), 0u);  // CANCEL erases the box
+  EXPECT_EQ(d.currentWindow, kNameKeyboardWindow);
 }
 
 // A text wider than the standard 150 units widens the box: every white pixel
@@ -123,7 +115,7 @@ TEST(Button, ConfirmBoxHoldsItsWholeTextAndGoesWhole) {
       for (int x = x0; x < x1; ++x) n += c.pixel(x, y) != 0;
     return n;
   };
-  showConfirmBox(200, 180, "Attente commande de registre", 1);
+  showConfirmBox(*h.display, 200, 180, "Attente commande de registre", 1);
   int right = 0;
   for (int y = 181; y < 219; ++y)
     for (int x = 0; x < 640; ++x)
@@ -131,9 +123,9 @@ TEST(Button, ConfirmBoxHoldsItsWholeTextAndGoesWhole) {
   EXPECT_GT(right, 350) << "the text no longer needs a wider box";
   // Past the text, the box still goes on: blue, then its red frame.
   EXPECT_EQ(c.pixel(right + 2, 190), rgb(kBlue));
-  showConfirmBox(200, 180, "OK ?", 1);
+  showConfirmBox(*h.display, 200, 180, "OK ?", 1);
   EXPECT_EQ(lit(352, 640), 0);
-  eraseConfirmBox();
+  eraseConfirmBox(*h.display);
   EXPECT_EQ(lit(0, 640), 0);
 }
 
@@ -179,7 +171,7 @@ TEST(Button, LabelsStayInsideTheirButton) {
     b.style = kFlat;
     b.offColour = kBlack;  // the body is background: only the text shows
     b.setLabel(c.label);
-    drawButton(b);
+    drawButton(*h.display, b);
     EXPECT_TRUE(onlyInside(h.main(), d, c.area, 0)) << c.label;
     EXPECT_GT(pixelsOf(h.main(), rgb(kWhite)), 5) << c.label;
   }
@@ -195,7 +187,7 @@ TEST(Button, LabelsStayInsideTheirButton) {
     b.font = 10;
     b.style = kFlat;
     b.setLabel("OK");
-    drawButton(b);
+    drawButton(*h.display, b);
     for (int y = 95; y < 145; ++y)
       for (int x = 95; x < 305; ++x) fitted.push_back(h.main().pixel(x, y));
   }

@@ -33,10 +33,8 @@ std::vector<std::string> names(const FileChooser& c) {
   return out;
 }
 
-void pressAt(const Rect& r) {
-  gDisplay->pointerX = (r.left + r.right) / 2;
-  gDisplay->pointerY = (r.top + r.bottom) / 2;
-}
+// A press in the middle of an area of the main window.
+Press pressAt(const Rect& r) { return Press{kMainWindow, (r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 // A scratch tree: organ files in two cases, other files, hidden entries.
 struct ChooserTest : ::testing::Test {
@@ -99,40 +97,34 @@ TEST_F(ChooserTest, ListsFoldersFirstThenMatchingFilesWithoutHiddenOnes) {
 TEST_F(ChooserTest, WalksIntoFoldersAndBackUp) {
   FileChooser c;
   c.open(false, kOrganFilter, root);
-  pressAt(c.entryButtons[1].area);  // orgues
-  EXPECT_EQ(c.press(), ChooserAction::None);
+  EXPECT_EQ(c.press(pressAt(c.entryButtons[1].area)), ChooserAction::None);  // orgues
   EXPECT_EQ(c.folder, root + "/orgues");
   EXPECT_EQ(names(c), (std::vector<std::string>{"nef.wri", "NEF2.WRI"}));
   // A touch on a file chooses it; OK hands it back; a second touch on the
   // same file does the same.
-  pressAt(c.entryButtons[1].area);
-  EXPECT_EQ(c.press(), ChooserAction::None);
+  const Press nef2 = pressAt(c.entryButtons[1].area);
+  EXPECT_EQ(c.press(nef2), ChooserAction::None);
   EXPECT_EQ(c.name, "NEF2.WRI");
-  EXPECT_EQ(c.press(), ChooserAction::Chosen);
+  EXPECT_EQ(c.press(nef2), ChooserAction::Chosen);
   EXPECT_EQ(c.chosenPath(), root + "/orgues/NEF2.WRI");
-  pressAt(c.upButton.area);
-  c.press();
+  c.press(pressAt(c.upButton.area));
   EXPECT_EQ(c.folder, root);
   // The root has no parent: the arrow does nothing there.
   c.enterFolder("/");
-  pressAt(c.upButton.area);
-  c.press();
+  c.press(pressAt(c.upButton.area));
   EXPECT_EQ(c.folder, "/");
 }
 
 TEST_F(ChooserTest, OkNeedsAFileToOpenButAnEmptyNameEndsASave) {
   FileChooser open;
   open.open(false, kOrganFilter, root);
-  pressAt(open.okButton.area);
-  EXPECT_EQ(open.press(), ChooserAction::None);
+  EXPECT_EQ(open.press(pressAt(open.okButton.area)), ChooserAction::None);
   EXPECT_FALSE(open.note.empty());
-  pressAt(open.cancelButton.area);
-  EXPECT_EQ(open.press(), ChooserAction::Cancelled);
+  EXPECT_EQ(open.press(pressAt(open.cancelButton.area)), ChooserAction::Cancelled);
 
   FileChooser save;
   save.open(true, kOrganFilter, root);
-  pressAt(save.okButton.area);
-  EXPECT_EQ(save.press(), ChooserAction::EmptyName);
+  EXPECT_EQ(save.press(pressAt(save.okButton.area)), ChooserAction::EmptyName);
 }
 
 TEST_F(ChooserTest, PagesThroughLongListsAndSwitchesFilters) {
@@ -143,22 +135,19 @@ TEST_F(ChooserTest, PagesThroughLongListsAndSwitchesFilters) {
   c.open(false, "Texte\0*.txt\0Orgue\0*.wri\0", root + "/long");
   ASSERT_EQ(c.entries.size(), 40u);
   const int page = c.perPage();
-  pressAt(c.nextButton.area);
-  c.press();
+  const Press next = pressAt(c.nextButton.area);
+  c.press(next);
   EXPECT_EQ(c.firstShown, page);
-  c.press();
-  c.press();  // past the last page: stays on it
+  c.press(next);
+  c.press(next);  // past the last page: stays on it
   EXPECT_EQ(c.firstShown, 2 * page);
-  pressAt(c.previousButton.area);
-  c.press();
+  c.press(pressAt(c.previousButton.area));
   EXPECT_EQ(c.firstShown, page);
   // The slot under the finger is the entry of the page shown.
-  pressAt(c.entryButtons[0].area);
-  c.press();
+  c.press(pressAt(c.entryButtons[0].area));
   EXPECT_EQ(c.name, "f" + std::to_string(100 + page) + ".txt");
 
-  pressAt(c.filterButton.area);
-  c.press();
+  c.press(pressAt(c.filterButton.area));
   EXPECT_EQ(c.filterIndex, 1);
   EXPECT_EQ(names(c), (std::vector<std::string>{"orgue.wri"}));
   EXPECT_EQ(c.firstShown, 0);
@@ -168,11 +157,10 @@ TEST_F(ChooserTest, NameTypedOnScreenAndOnTheComputerKeyboard) {
   FileChooser c;
   c.open(true, kOrganFilter, root);
   auto touchKey = [&](const char* label) {
-    c.draw();  // key labels follow the capitals state
+    c.draw(*h.display);  // key labels follow the capitals state
     for (auto& k : c.keys) {
       if (k.labelText() == label) {
-        pressAt(k.area);
-        c.press();
+        c.press(pressAt(k.area));
         return;
       }
     }
@@ -194,8 +182,7 @@ TEST_F(ChooserTest, NameTypedOnScreenAndOnTheComputerKeyboard) {
   EXPECT_EQ(c.key(Event{EventType::KeyDown, 0, 0, 0, 13}), ChooserAction::Chosen);
   EXPECT_EQ(c.chosenPath(), root + "/essaib");
   // A file touched while saving gives its name to overwrite it.
-  pressAt(c.entryButtons[2].area);
-  c.press();
+  c.press(pressAt(c.entryButtons[2].area));
   EXPECT_EQ(c.name, "a.wri");
 }
 
@@ -237,9 +224,9 @@ TEST_F(ChooserTest, ScriptedAnswers) {
     ASSERT_EQ(chdir(root.c_str()), 0);
     char dest[kChooserPathSize];
     std::strcpy(dest, "untouched");
-    if (c.cancel) queueChooserCancel();
-    else queueChooserAnswer(c.answer);
-    int r = c.saving ? chooseSaveFile(dest, kOrganFilter) : chooseOpenFile(dest, kOrganFilter);
+    if (c.cancel) queueChooserCancel(*h.display);
+    else queueChooserAnswer(*h.display, c.answer);
+    int r = c.saving ? chooseSaveFile(*h.display, dest, kOrganFilter) : chooseOpenFile(*h.display, dest, kOrganFilter);
     EXPECT_EQ(r, c.result) << c.what;
     EXPECT_EQ(std::string(dest), c.dest.empty() ? "untouched" : c.dest) << c.what;
     EXPECT_EQ(cwd(), c.folderAfter) << c.what;
@@ -247,8 +234,8 @@ TEST_F(ChooserTest, ScriptedAnswers) {
   }
   // Saving with an empty name gives 27 and an empty destination.
   char dest[kChooserPathSize] = "x";
-  queueChooserAnswer("");
-  EXPECT_EQ(chooseSaveFile(dest, kOrganFilter), 27);
+  queueChooserAnswer(*h.display, "");
+  EXPECT_EQ(chooseSaveFile(*h.display, dest, kOrganFilter), 27);
   EXPECT_STREQ(dest, "");
 }
 
@@ -284,7 +271,7 @@ TEST_F(DrivenChooserTest, TouchesWalkToAFileAndOkChoosesIt) {
   steps.push_back([&] { touch(layout.entryButtons[0].area); });  // nef.wri
   steps.push_back([&] { touch(layout.okButton.area); });
   char dest[kChooserPathSize] = {};
-  ASSERT_EQ(chooseOpenFile(dest, kOrganFilter), 2);
+  ASSERT_EQ(chooseOpenFile(*h.display, dest, kOrganFilter), 2);
   EXPECT_STREQ(dest, (root + "/orgues/nef.wri").c_str());
   EXPECT_EQ(cwd(), root + "/orgues");
   EXPECT_EQ(h.display->leftPress, 0);
@@ -297,16 +284,16 @@ TEST_F(DrivenChooserTest, EscCancelsAndNeverReachesTheConsole) {
     h.ws.scripted.ready.push_back(Event{EventType::Char, 0, 0, 0, 27});
   });
   char dest[kChooserPathSize] = "untouched";
-  EXPECT_EQ(chooseOpenFile(dest, kOrganFilter), -1);
+  EXPECT_EQ(chooseOpenFile(*h.display, dest, kOrganFilter), -1);
   EXPECT_STREQ(dest, "untouched");
   EXPECT_EQ(h.display->keyAvailable(), 0);
   EXPECT_EQ(cwd(), root);
 }
 
 TEST_F(DrivenChooserTest, AnAnswerGivenWhileTheChooserWaitsIsTakenAtOnce) {
-  steps.push_back([&] { queueChooserAnswer("a.wri"); });
+  steps.push_back([&] { queueChooserAnswer(*h.display, "a.wri"); });
   char dest[kChooserPathSize] = {};
-  EXPECT_EQ(chooseOpenFile(dest, kOrganFilter), 2);
+  EXPECT_EQ(chooseOpenFile(*h.display, dest, kOrganFilter), 2);
   EXPECT_STREQ(dest, (root + "/a.wri").c_str());
 }
 
@@ -314,9 +301,9 @@ TEST_F(DrivenChooserTest, DrawnOverTheFirstScreenOnly) {
   Display& d = *h.display;
   d.selectFill(kRed);
   d.fillRect(0, 0, 1280, 480);
-  steps.push_back([&] { queueChooserCancel(); });
+  steps.push_back([&] { queueChooserCancel(*h.display); });
   char dest[kChooserPathSize] = {};
-  chooseOpenFile(dest, kOrganFilter);
+  chooseOpenFile(*h.display, dest, kOrganFilter);
   auto rgb = [](int c) {
     const platform::Rgb& k = kColourTable[c];
     return uint32_t{k.r} << 16 | uint32_t{k.g} << 8 | k.b;
