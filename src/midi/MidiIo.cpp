@@ -53,13 +53,9 @@ void copyName(char* dst, const std::string& name) {
 
 // The status labels belong to the main screen, whatever window the pass is
 // drawing into.
-void drawStatus(Button& b, bool& shown) {
-  if (!gDisplay) return;
-  Display& d = *gDisplay;
-  const WindowId was = d.currentWindow;
-  d.currentWindow = kMainWindow;
-  drawButton(b);
-  d.currentWindow = was;
+void drawStatus(Display& d, Button& b, bool& shown) {
+  DrawingIn main(d, kMainWindow);
+  drawButton(d, b);
   shown = true;
 }
 
@@ -69,9 +65,9 @@ void setStatus(Button& b, bool& shown, std::string_view text) {
   shown = false;
 }
 
-void showStatus(Button& b, bool& shown, std::string_view text) {
+void showStatus(Display& d, Button& b, bool& shown, std::string_view text) {
   setStatus(b, shown, text);
-  if (!shown) drawStatus(b, shown);
+  if (!shown) drawStatus(d, b, shown);
 }
 
 void closeInputHandle(MidiIo& io) {
@@ -109,13 +105,13 @@ void MidiIo::enumerateOutputs() {
   for (int i = 0; i < outDeviceCount; ++i) copyName(outDeviceNames[i], midi.outputName(i));
 }
 
-int MidiIo::openInput(const char* extraName, platform::MidiInputHandler handler) {
+int MidiIo::openInput(Display& d, const char* extraName, platform::MidiInputHandler handler) {
   const uint8_t n = deviceCount(midi.inputCount());
   inDeviceCount = n;
   if (n == 0) {
     if (inCountSeen != 0) {
       inCountSeen = 0;
-      showStatus(inStatusButton, inStatusShown, kInZero);
+      showStatus(d, inStatusButton, inStatusShown, kInZero);
     }
     // The device has gone: let its connection go too.
     if (inOpen.load()) closeInputHandle(*this);
@@ -124,7 +120,7 @@ int MidiIo::openInput(const char* extraName, platform::MidiInputHandler handler)
   if (n < inCountSeen) {
     // A device was removed, perhaps ours: the next pass scans again.
     inCountSeen = n;
-    showStatus(inStatusButton, inStatusShown, kInZero);
+    showStatus(d, inStatusButton, inStatusShown, kInZero);
     closeInputHandle(*this);
     return 0;
   }
@@ -145,7 +141,7 @@ int MidiIo::openInput(const char* extraName, platform::MidiInputHandler handler)
     return 0;
   }
 
-  showStatus(inStatusButton, inStatusShown, kInOpenPrefix + name);
+  showStatus(d, inStatusButton, inStatusShown, kInOpenPrefix + name);
   // The earlier connection is closed first: an input device usually takes
   // one client only, and reopening it while open would fail.
   closeInputHandle(*this);
@@ -159,11 +155,11 @@ int MidiIo::openInput(const char* extraName, platform::MidiInputHandler handler)
   return 1;
 }
 
-int MidiIo::openOutput(const char* extraName) {
+int MidiIo::openOutput(Display& d, const char* extraName) {
   const uint8_t n = deviceCount(midi.outputCount());
   outDeviceCount = n;
   if (n == 0) {
-    showStatus(outStatusButton, outStatusShown, kOutZero);
+    showStatus(d, outStatusButton, outStatusShown, kOutZero);
     // The last output has gone: it no longer counts as open, so no send
     // fails on it, and plugging it back in opens it again.
     if (outCountSeen != 0 || outOpen.load()) {
@@ -174,7 +170,7 @@ int MidiIo::openOutput(const char* extraName) {
   }
   if (n < outCountSeen) {
     outCountSeen = n;
-    showStatus(outStatusButton, outStatusShown, kOutZero);
+    showStatus(d, outStatusButton, outStatusShown, kOutZero);
     closeOutputHandle(*this);
     return 0;
   }
@@ -196,7 +192,7 @@ int MidiIo::openOutput(const char* extraName) {
     return 0;
   }
 
-  showStatus(outStatusButton, outStatusShown, kOutOpenPrefix + name);
+  showStatus(d, outStatusButton, outStatusShown, kOutOpenPrefix + name);
   const bool held = midi.outputHeld(outDevice);
   if (held) {
     // The same device is still open from before: it is kept as it is.

@@ -14,6 +14,7 @@
 #include "midi/Monitor.h"
 #include "platform/ExitCodes.h"
 #include "platform/Midi.h"
+#include "platform/Windows.h"
 
 constexpr int kMidiDeviceSlots = 16;   // devices beyond the 16th are not used
 constexpr int kDeviceNameSize = 64;
@@ -88,19 +89,19 @@ struct MidiIo {
   // file's device, may be empty) among the known names; handler receives its
   // messages. 1 when an input was just opened, 0 otherwise, kMidiOpenFailed
   // when it could not be opened (its box was shown: the program must end).
-  int openInput(const char* extraName, platform::MidiInputHandler handler);
+  int openInput(Display& d, const char* extraName, platform::MidiInputHandler handler);
   // The same for the output: 0, kMidiOpenFailed, or an exit code
   // (kExitOutputInvalidHandle, kExitOutputPrepareFailed) with which the
   // process must end at once.
-  int openOutput(const char* extraName);
+  int openOutput(Display& d, const char* extraName);
   // Takes one message from the monitor ring and shows its line in kMonitorWindow.
-  void showMonitorLine();
+  void showMonitorLine(Display& d);
   // Width of kMonitorWindow, in the units openWindow takes, that holds the
   // longest monitor line at the present screen settings; the line box
   // follows it. At least the standard 200.
-  int fitMonitorWindow();
+  int fitMonitorWindow(Display& d);
   // The monitor window's blank line and its close button.
-  void drawMonitorWindow();
+  void drawMonitorWindow(Display& d);
   Button monitorCloseButton;
 };
 
@@ -120,7 +121,8 @@ extern MidiIo* gMidiIo;
 
 // Starts the service on the given backend, with the sent-message log when
 // logPath is not empty; the service stops with the process.
-void startMidiService(MidiIo& io, platform::MidiApi api, const std::string& logPath);
+void startMidiService(MidiIo& io, const platform::WindowSystem& clock, platform::MidiApi api,
+                      const std::string& logPath);
 
 // The boxes of a failed send: the first one, then the operation's own.
 // Main thread.

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include "gfx/Display.h"
 #include "platform/SpscRing.h"
 
 namespace {
@@ -27,7 +26,10 @@ platform::SpscRing<LoggedMessage, 256> gRing;
 // there anyway, and a real clock's origin means nothing to a reader.
 uint64_t gLogStart = 0;
 
-uint64_t mainClock() { return (gDisplay && gDisplay->ws ? gDisplay->ws->nowMs() : 0) - gLogStart; }
+// The console's clock, given at opening.
+const platform::WindowSystem* gClock = nullptr;
+
+uint64_t mainClock() { return (gClock ? gClock->nowMs() : 0) - gLogStart; }
 
 void writeLine(uint64_t ms, uint32_t packed) {
   const int length = platform::shortMessageLength(static_cast<uint8_t>(packed & 0xFF));
@@ -44,11 +46,11 @@ void drainRing() {
 
 }  // namespace
 
-bool openMidiLog(const std::string& path) {
+bool openMidiLog(const std::string& path, const platform::WindowSystem* clock) {
   gLog = std::fopen(path.c_str(), "w");
   if (!gLog) return false;
-  const platform::WindowSystem* ws = gDisplay ? gDisplay->ws : nullptr;
-  gRealClock = !ws || ws->kind == platform::WindowSystem::Kind::Sdl || ws->scripted.realTime;
+  gClock = clock;
+  gRealClock = !clock || clock->kind == platform::WindowSystem::Kind::Sdl || clock->scripted.realTime;
   gLogStart = 0;
   gLogStart = mainClock();
   gClockSeen.store(mainClock());

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "platform/Midi.h"
+#include "platform/Windows.h"
 
-// Main thread, at start-up. False when the file cannot be created.
-bool openMidiLog(const std::string& path);
+// Main thread, at start-up. Lines are stamped with the clock's time (none:
+// 0). False when the file cannot be created.
+bool openMidiLog(const std::string& path, const platform::WindowSystem* clock);
 // Either lane. On the main lane the line is written at once; the MIDI
 // thread's messages wait in a ring for the main loop (no file access there).
 void logSentMessage(platform::MidiLane lane, uint32_t packed);

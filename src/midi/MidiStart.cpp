@@ -18,9 +18,10 @@ void closeMidiAtEnd() {
 
 }  // namespace
 
-void startMidiService(MidiIo& io, platform::MidiApi api, const std::string& logPath) {
+void startMidiService(MidiIo& io, const platform::WindowSystem& clock, platform::MidiApi api,
+                      const std::string& logPath) {
   io.midi.start(api);
-  if (!logPath.empty() && !openMidiLog(logPath))
+  if (!logPath.empty() && !openMidiLog(logPath, &clock))
     std::fprintf(stderr, "orgue : journal MIDI impossible à créer : %s\n", logPath.c_str());
   platform::atProcessEnd(closeMidiAtEnd);
 }

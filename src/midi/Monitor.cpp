@@ -57,11 +57,8 @@ void monitorText(uint8_t status, uint8_t data1, uint8_t data2, char* text, size_
   }
 }
 
-int MidiIo::fitMonitorWindow() {
-  if (!gDisplay) return kLineBox.right;
-  Display& d = *gDisplay;
-  const WindowId window = d.currentWindow;
-  d.currentWindow = kMonitorWindow;
+int MidiIo::fitMonitorWindow(Display& d) {
+  DrawingIn monitor(d, kMonitorWindow);
   d.selectFont(kLineFont);
   // Every kind of line with its widest numbers: three-digit data bytes,
   // the broadest hexadecimal letters, every channel.
@@ -78,24 +75,17 @@ int MidiIo::fitMonitorWindow() {
       }
     }
   }
-  d.currentWindow = window;
   // A margin of a few units after the text, then the close button.
   constexpr int kMargin = 5;
   monitorLineRight = std::max(static_cast<int>(kLineBox.right), kTextX + widest + kMargin);
-  d.currentWindow = kMonitorWindow;
-  d.selectFont(kLineFont);
   const int closeWidth = d.textWidth(kCloseLabel) + 2 * kCloseMargin;
-  d.currentWindow = window;
   monitorCloseButton.area = Rect{monitorLineRight + kMargin, monitorLineRight + kMargin + closeWidth,
                                  kLineBox.top, kLineBox.bottom};
   return monitorCloseButton.area.right + kMargin;
 }
 
-void MidiIo::drawMonitorWindow() {
-  if (!gDisplay) return;
-  Display& d = *gDisplay;
-  const WindowId window = d.currentWindow;
-  d.currentWindow = kMonitorWindow;
+void MidiIo::drawMonitorWindow(Display& d) {
+  DrawingIn monitor(d, kMonitorWindow);
   d.selectFill(kBlue);
   d.fillRect(Rect{kLineBox.left, monitorLineRight, kLineBox.top, kLineBox.bottom});
   monitorCloseButton.setLabel(kCloseLabel);
@@ -104,21 +94,19 @@ void MidiIo::drawMonitorWindow() {
   monitorCloseButton.style = kFlat;
   monitorCloseButton.offColour = kRed;
   monitorCloseButton.textColour = kWhite;
-  drawButtonBody(monitorCloseButton);
+  drawButtonBody(d, monitorCloseButton);
   d.setTextColour(kWhite);
   d.selectFont(kLineFont);
   d.setTextAlign(0);
   d.drawTextFitted(monitorCloseButton.area.left + kCloseMargin, kTextY, kCloseLabel, monitorCloseButton.area);
-  d.currentWindow = window;
 }
 
-void MidiIo::showMonitorLine() {
+void MidiIo::showMonitorLine(Display& d) {
   uint8_t status, data1, data2;
-  if (!gDisplay || !monitorRing.take(status, data1, data2)) return;
+  if (!monitorRing.take(status, data1, data2)) return;
   char text[96];
   monitorText(status, data1, data2, text, sizeof text);
-  Display& d = *gDisplay;
-  d.currentWindow = kMonitorWindow;
+  DrawingIn monitor(d, kMonitorWindow);
   d.selectFont(kLineFont);
   d.selectFill(kBlue);
   d.setTextAlign(0);
@@ -128,5 +116,4 @@ void MidiIo::showMonitorLine() {
   box.right = monitorLineRight;
   d.fillRect(box);
   d.drawText(kTextX, kTextY, text);
-  d.currentWindow = kMainWindow;
 }

@@ -89,7 +89,7 @@ TEST(MidiOut, FailedSendShowsBothBoxesSavesAndEndsOnce) {
 TEST(MidiOut, LogHasOneLinePerMessageSentWithTheClockAndTheBytes) {
   MidiWorld w;
   std::string path = makeScratchDir("midi_log") + "/midi.log";
-  ASSERT_TRUE(openMidiLog(path));
+  ASSERT_TRUE(openMidiLog(path, &w.hd.ws));
   w.connect();
   sendControlChange(0x11, 0x12, 9);
   w.hd.ws.scripted.advance(120);
