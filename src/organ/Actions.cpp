@@ -95,7 +95,7 @@ void presetsRelease(Organ& o, Stop& s) {
 
 }  // namespace
 
-void actionToggleStop(Organ& o, int block, int index, void (*hold)(Organ&, Stop&)) {
+void actionToggleStop(Organ& o, int block, int index, const StopHold& hold) {
   if (!o.stopBlocks || block < 0 || block >= o.blockCount) return;
   StopBlock& blk = o.stopBlocks[block];
   if (index < 0 || index >= blk.stopCount) return;
@@ -105,7 +105,7 @@ void actionToggleStop(Organ& o, int block, int index, void (*hold)(Organ&, Stop&
   switch (s.stopKind) {
     case kPresetsStop:
       presetsCall(o, s);
-      if (hold) hold(o, s);
+      if (hold.show) hold.show(hold.context, o, s);
       presetsRelease(o, s);
       break;
     case kAppelStop: {

@@ -63,10 +63,16 @@ Stop* stopByNumber(Organ& organ, int number, int* block, int* index);
 // combination and springs back, an APPEL stop recalls and sets or cancels.
 // Nothing happens when the stop is already in that state.
 ActionResult actionSetStop(Organ& organ, int number, bool drawn);
+// What a touch shows while a PRESETS stop is held: show runs with context
+// (a null show: nothing is shown).
+struct StopHold {
+  void* context = nullptr;
+  void (*show)(void* context, Organ& organ, Stop& stop) = nullptr;
+};
 // The stop at index i of block b changes to the other state (a touch). A
 // PRESETS stop is held while hold runs (the touch shows it pressed), then
 // springs back.
-void actionToggleStop(Organ& organ, int block, int index, void (*hold)(Organ&, Stop&) = nullptr);
+void actionToggleStop(Organ& organ, int block, int index, const StopHold& hold = {});
 // Extension box box (1-based) of a stop changes; the bit travels with the
 // stop's next message.
 void actionToggleExtension(Organ& organ, Stop& stop, int box);

@@ -26,26 +26,24 @@ bool validCombination(const Organ& o, int n) {
   return n >= 0 && n < kCombinationCount && o.combinationMemory && o.stopBlocks;
 }
 
-void toMainWindow() { gDisplay->currentWindow = kMainWindow; }
-
 // INCR and DECR, by touch: the button flashed, then the step, announced.
-void stepByTouch(Organ& o, int delta, const Stop& button) {
-  flashButton(button, kStepFlashMs);
+void stepByTouch(Organ& o, Display& d, int delta, const Stop& button) {
+  flashButton(d, button, kStepFlashMs);
   actionStep(o, delta);
-  gDisplay->redrawRequest = kRedrawScreen;
-  gDisplay->panelRedraw = kRedrawScreen;
+  d.redrawRequest = kRedrawScreen;
+  d.panelRedraw = kRedrawScreen;
 }
 
 // The same step asked for by the console board: the stops announced at
 // once, the button lit a moment.
-void stepByCommand(Organ& o, int delta, const Stop& button) {
-  toMainWindow();
+void stepByCommand(Organ& o, Display& d, int delta, const Stop& button) {
+  DrawingIn main(d, kMainWindow);
   if (!actionStep(o, delta)) return;
-  showButton(button, true);
-  gDisplay->flash(kRemoteStepFlashMs);
-  showButton(button, false);
-  gDisplay->redrawRequest = kRedrawScreen;
-  gDisplay->panelRedraw = kRedrawScreen;
+  showButton(d, button, true);
+  d.flash(kRemoteStepFlashMs);
+  showButton(d, button, false);
+  d.redrawRequest = kRedrawScreen;
+  d.panelRedraw = kRedrawScreen;
 }
 
 }  // namespace
@@ -95,20 +93,20 @@ void lightPiston(Organ& o, int n) {
   p.stops[n].stateByte = kStopDrawn;
 }
 
-void drawPistons(Organ& o) {
+void drawPistons(Organ& o, Display& d) {
   StopBlock& p = o.pistonBlock;
   if (!p.stops) return;
-  for (int i = 0; i < p.stopCount; ++i) showButton(p.stops[i], p.stops[i].stateByte & kStopDrawn);
+  for (int i = 0; i < p.stopCount; ++i) showButton(d, p.stops[i], p.stops[i].stateByte & kStopDrawn);
 }
 
-void showCombinationNumber(Organ& o, const char* format) {
+void showCombinationNumber(Organ& o, Display& d, const char* format) {
   char text[16];
   std::snprintf(text, sizeof text, format, o.currentCombination);
   o.combinationNumberButton.setLabel(text);
-  drawButton(o.combinationNumberButton);
+  drawButton(d, o.combinationNumberButton);
 }
 
-void touchPistons(Organ& o, const Press& p) {
+void touchPistons(Organ& o, Display& d, const Press& p) {
   const StopBlock& pistons = o.pistonBlock;
   if (!pistons.stops) return;
   int touched = -1;
@@ -117,76 +115,76 @@ void touchPistons(Organ& o, const Press& p) {
   }
   if (touched < 0) return;
   actionRecall(o, touched);
-  gDisplay->panelRedraw = kRedrawFull;
+  d.panelRedraw = kRedrawFull;
 }
 
-void touchIncr(Organ& o, const Press& p) {
+void touchIncr(Organ& o, Display& d, const Press& p) {
   if (!hitTest(p, o.incrButton.buttonArea) || o.currentCombination >= kLastCombination) return;
-  stepByTouch(o, +1, o.incrButton);
+  stepByTouch(o, d, +1, o.incrButton);
 }
 
-void touchDecr(Organ& o, const Press& p) {
+void touchDecr(Organ& o, Display& d, const Press& p) {
   if (!hitTest(p, o.decrButton.buttonArea) || o.currentCombination <= 0) return;
-  stepByTouch(o, -1, o.decrButton);
+  stepByTouch(o, d, -1, o.decrButton);
 }
 
-void wheelStep(Organ& o, int delta) {
+void wheelStep(Organ& o, Display& d, int delta) {
   actionWheelStep(o, delta);
-  gDisplay->panelRedraw = kRedrawScreen;
+  d.panelRedraw = kRedrawScreen;
 }
 
-void touchEnreg(Organ& o, const Press& p) {
+void touchEnreg(Organ& o, Display& d, const Press& p) {
   if (!hitTest(p, o.enregButton.buttonArea)) return;
-  flashButton(o.enregButton, kEnregFlashMs);
+  flashButton(d, o.enregButton, kEnregFlashMs);
   actionStore(o);
 }
 
-void touchCopy(Organ& o, const Press& p) {
+void touchCopy(Organ& o, Display& d, const Press& p) {
   if (!hitTest(p, o.copyButton.onImage.area)) return;
-  showButton(o.copyButton, true);
+  showButton(d, o.copyButton, true);
   actionCopy(o);
-  gDisplay->flash(kClipboardFlashMs);
-  showButton(o.copyButton, false);
+  d.flash(kClipboardFlashMs);
+  showButton(d, o.copyButton, false);
 }
 
-void touchPaste(Organ& o, const Press& p) {
+void touchPaste(Organ& o, Display& d, const Press& p) {
   if (!hitTest(p, o.pasteButton.onImage.area)) return;
-  showButton(o.pasteButton, true);
+  showButton(d, o.pasteButton, true);
   actionPaste(o);
-  gDisplay->flash(kClipboardFlashMs);
-  showButton(o.pasteButton, false);
-  gDisplay->panelRedraw = kRedrawScreen;
+  d.flash(kClipboardFlashMs);
+  showButton(d, o.pasteButton, false);
+  d.panelRedraw = kRedrawScreen;
 }
 
-void storeCurrentRemote(Organ& o) {
-  toMainWindow();
-  flashButton(o.enregButton, kEnregFlashMs);
+void storeCurrentRemote(Organ& o, Display& d) {
+  DrawingIn main(d, kMainWindow);
+  flashButton(d, o.enregButton, kEnregFlashMs);
   actionStore(o);
 }
 
-void nextCombinationRemote(Organ& o) { stepByCommand(o, +1, o.incrButton); }
+void nextCombinationRemote(Organ& o, Display& d) { stepByCommand(o, d, +1, o.incrButton); }
 
-void previousCombinationRemote(Organ& o) { stepByCommand(o, -1, o.decrButton); }
+void previousCombinationRemote(Organ& o, Display& d) { stepByCommand(o, d, -1, o.decrButton); }
 
-void recallSelectedRemote(Organ& o) {
-  toMainWindow();
+void recallSelectedRemote(Organ& o, Display& d) {
+  DrawingIn main(d, kMainWindow);
   if (actionRecall(o, o.selectedPiston.load(std::memory_order_relaxed)) == kActionDone)
-    gDisplay->redrawRequest = kRedrawScreen;
+    d.redrawRequest = kRedrawScreen;
 }
 
 // The console board's PRESETS: the stop at the last controller position
 // shown held while its combination is called and announced.
-void recallPresetRemote(Organ& o) {
+void recallPresetRemote(Organ& o, Display& d) {
   Stop* s = stopAtPosition(o, o.lastControlNumber.load(std::memory_order_relaxed), nullptr);
   if (!s || s->presetNumber < 0 || s->presetNumber >= kCombinationCount) return;
-  toMainWindow();
+  DrawingIn main(d, kMainWindow);
   s->stateByte = kStopDrawn;
   actionSelect(o, s->presetNumber);
   actionAnnounceStops(o);
-  showCombinationNumber(o, "%3d");
-  drawMarked(o);
-  gDisplay->flash(kPresetHoldMs);
+  showCombinationNumber(o, d, "%3d");
+  drawMarked(o, d);
+  d.flash(kPresetHoldMs);
   s->stateByte = 0;
-  gDisplay->redrawRequest = kRedrawScreen;
-  gDisplay->panelRedraw = kRedrawScreen;
+  d.redrawRequest = kRedrawScreen;
+  d.panelRedraw = kRedrawScreen;
 }

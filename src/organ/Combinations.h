@@ -2,6 +2,7 @@
 // pistons, INCR/DECR, ENREG, Copy/Paste, the keypad and the name keyboard.
 #pragma once
 struct Organ;
+struct Display;
 struct Press;
 
 // Combination 999 doubles as the clipboard of Copy and Paste.
@@ -17,25 +18,25 @@ void storeCombination(Organ& organ, int n);
 void appelPass(Organ& organ, int on);
 
 // Pointer handlers of the stop panel; each acts only on its own button.
-void touchPistons(Organ& organ, const Press& press);
-void touchIncr(Organ& organ, const Press& press);
-void touchDecr(Organ& organ, const Press& press);
-void touchEnreg(Organ& organ, const Press& press);
-void touchCopy(Organ& organ, const Press& press);
-void touchPaste(Organ& organ, const Press& press);
+void touchPistons(Organ& organ, Display& display, const Press& press);
+void touchIncr(Organ& organ, Display& display, const Press& press);
+void touchDecr(Organ& organ, Display& display, const Press& press);
+void touchEnreg(Organ& organ, Display& display, const Press& press);
+void touchCopy(Organ& organ, Display& display, const Press& press);
+void touchPaste(Organ& organ, Display& display, const Press& press);
 // A wheel turn of delta steps the combination number.
-void wheelStep(Organ& organ, int delta);
+void wheelStep(Organ& organ, Display& display, int delta);
 
-// Commands posted in pendingCommands.
-void storeCurrentRemote(Organ& organ);
-void nextCombinationRemote(Organ& organ);
-void previousCombinationRemote(Organ& organ);
-void recallSelectedRemote(Organ& organ);
-void recallPresetRemote(Organ& organ);
+// Commands posted in pendingCommands; what they show goes to the main window.
+void storeCurrentRemote(Organ& organ, Display& display);
+void nextCombinationRemote(Organ& organ, Display& display);
+void previousCombinationRemote(Organ& organ, Display& display);
+void recallSelectedRemote(Organ& organ, Display& display);
+void recallPresetRemote(Organ& organ, Display& display);
 
 // Lights piston n alone when the organ has one of that number; otherwise the
 // lit piston stays.
 void lightPiston(Organ& organ, int n);
-void drawPistons(Organ& organ);
+void drawPistons(Organ& organ, Display& display);
 // The current combination on its label: "%3d" or "%d".
-void showCombinationNumber(Organ& organ, const char* format);
+void showCombinationNumber(Organ& organ, Display& display, const char* format);

@@ -19,14 +19,14 @@ bool take(Organ& o, uint32_t bit) {
 
 }  // namespace
 
-void dispatchCommands(Organ& o) {
-  if (take(o, kCmdNextCombination)) nextCombinationRemote(o);
-  if (take(o, kCmdPreviousCombination)) previousCombinationRemote(o);
-  if (take(o, kCmdStoreCurrent)) storeCurrentRemote(o);
-  if (take(o, kCmdGeneralCancel)) cancelAllStopsRemote(o);
+void dispatchCommands(Organ& o, Display& d) {
+  if (take(o, kCmdNextCombination)) nextCombinationRemote(o, d);
+  if (take(o, kCmdPreviousCombination)) previousCombinationRemote(o, d);
+  if (take(o, kCmdStoreCurrent)) storeCurrentRemote(o, d);
+  if (take(o, kCmdGeneralCancel)) cancelAllStopsRemote(o, d);
   // Bits 0x010 to 0x080 have no command, and the reed call (kCmdNoAction)
   // has no action: once posted they stay set, without effect.
-  if (take(o, kCmdTacetFlash)) tacetFlash(o);
-  if (take(o, kCmdRecallSelected)) recallSelectedRemote(o);
-  if (take(o, kCmdRecallPreset)) recallPresetRemote(o);
+  if (take(o, kCmdTacetFlash)) tacetFlash(o, d);
+  if (take(o, kCmdRecallSelected)) recallSelectedRemote(o, d);
+  if (take(o, kCmdRecallPreset)) recallPresetRemote(o, d);
 }

@@ -23,9 +23,9 @@ namespace {
 constexpr int kTacetFlashMs = 200;
 constexpr int kSliderFont = 10;
 
-int touchTranspose(Organ& o, const Button& button, int step, const Press& p) {
+int touchTranspose(Organ& o, Display& d, const Button& button, int step, const Press& p) {
   if (!hitTest(p, button.area)) return 0;
-  if (actionTransposeStep(o, step)) gDisplay->redrawRequest = kRedrawScreen;
+  if (actionTransposeStep(o, step)) d.redrawRequest = kRedrawScreen;
   return 1;
 }
 
@@ -39,12 +39,11 @@ void touchTacet(Organ& o, const Press& p) {
   if (hitTest(p, o.tacetOnImage.area)) actionTacet(o);
 }
 
-void tacetFlash(Organ& o) {
-  Display& d = *gDisplay;
-  d.currentWindow = kMainWindow;
-  drawImage(o.tacetOnImage);
+void tacetFlash(Organ& o, Display& d) {
+  DrawingIn main(d, kMainWindow);
+  drawImage(d, o.tacetOnImage);
   d.flash(kTacetFlashMs);
-  drawImage(o.tacetOffImage);
+  drawImage(d, o.tacetOffImage);
 }
 
 void touchSensitif(Organ& o, const Press& p) {
@@ -68,10 +67,9 @@ void touchExpression(Organ& o, const Press& p) {
   actionExpression(o, (a.bottom - p.y) * kExpressionSteps / (a.bottom - a.top));
 }
 
-void drawExpressionGauge(Organ& o) {
+void drawExpressionGauge(Organ& o, Display& d) {
   const Rect a = o.expressionButton.area;
   if (a.bottom <= a.top) return;
-  Display& d = *gDisplay;
   // The level the value stands for, as a press there would give it.
   const int y = a.bottom - o.expressionValue * (a.bottom - a.top) / kExpressionSteps;
   d.selectFill(kBlue);
@@ -90,11 +88,13 @@ void touchNoteOnMode(Organ& o, const Press& p) {
   if (hitTest(p, o.noteOnModeButton.area)) actionNoteOnMode(o, o.noteOnInverse.load(std::memory_order_relaxed) == 0);
 }
 
-int touchTransposeUp(Organ& o, const Press& p) { return touchTranspose(o, o.transposeUpButton, 1, p); }
+int touchTransposeUp(Organ& o, Display& d, const Press& p) { return touchTranspose(o, d, o.transposeUpButton, 1, p); }
 
-int touchTransposeDown(Organ& o, const Press& p) { return touchTranspose(o, o.transposeDownButton, -1, p); }
+int touchTransposeDown(Organ& o, Display& d, const Press& p) {
+  return touchTranspose(o, d, o.transposeDownButton, -1, p);
+}
 
-bool touchSlider(Slider& s, const Press& p) {
+bool touchSlider(Display& d, Slider& s, const Press& p) {
   if (!hitTest(p, s.area)) return false;
   s.touched = 1;
   const int span = s.maximum - s.minimum;
@@ -104,23 +104,22 @@ bool touchSlider(Slider& s, const Press& p) {
   } else if (s.area.top != s.area.bottom) {
     s.value = span * (p.y - s.area.bottom) / (s.area.top - s.area.bottom);
   }
-  drawSlider(s);
+  drawSlider(d, s);
   char text[16];
   std::snprintf(text, sizeof text, "%d", s.value);
-  gDisplay->setTextColour(kYellow);
-  gDisplay->selectFont(kSliderFont);
-  gDisplay->drawText(s.area.right - 10, s.area.bottom, text);
+  d.setTextColour(kYellow);
+  d.selectFont(kSliderFont);
+  d.drawText(s.area.right - 10, s.area.bottom, text);
   return true;
 }
 
-void drawSlider(Slider& s) {
+void drawSlider(Display& d, Slider& s) {
   if (s.maximum <= s.minimum) {
     showMessageBox(W("Curseur mal défini : maximum pas au-dessus du minimum"), s.title);
     platform::endProcess(kExitBadSlider);
   }
   if (s.value < s.minimum) s.value = s.minimum;
   if (s.value > s.maximum) s.value = s.maximum;
-  Display& d = *gDisplay;
   const Rect& a = s.area;
   d.selectFill(kBlue);
   d.fillRect(a);
@@ -133,4 +132,4 @@ void drawSlider(Slider& s) {
   d.drawText(a.left, a.top + 3, s.title);
 }
 
-void touchVolumeSlider(Organ& o, const Press& p) { touchSlider(o.volumeSlider, p); }
+void touchVolumeSlider(Organ& o, Display& d, const Press& p) { touchSlider(d, o.volumeSlider, p); }

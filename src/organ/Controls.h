@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 struct Organ;
+struct Display;
 struct Press;
 struct OrganMidiShared;
 struct Slider;
@@ -27,26 +28,26 @@ void touchProgramUp(Organ& organ, const Press& press);
 void touchProgramDown(Organ& organ, const Press& press);
 void touchExpression(Organ& organ, const Press& press);
 void touchNoteOnMode(Organ& organ, const Press& press);
-void touchPulseSliders(Organ& organ, const Press& press);
-void touchVolumeSlider(Organ& organ, const Press& press);
+void touchPulseSliders(Organ& organ, Display& display, const Press& press);
+void touchVolumeSlider(Organ& organ, Display& display, const Press& press);
 // "Tr+" and "Tr-": 1 when the press fell on the button.
-int touchTransposeUp(Organ& organ, const Press& press);
-int touchTransposeDown(Organ& organ, const Press& press);
+int touchTransposeUp(Organ& organ, Display& display, const Press& press);
+int touchTransposeDown(Organ& organ, Display& display, const Press& press);
 // The expression gauge: blue empty, grey filled up to the value, the value written.
-void drawExpressionGauge(Organ& organ);
+void drawExpressionGauge(Organ& organ, Display& display);
 
 // A press inside the slider sets its value from the press position and
 // draws it with the value written; false when the press is elsewhere.
-bool touchSlider(Slider& slider, const Press& press);
+bool touchSlider(Display& display, Slider& slider, const Press& press);
 // Fill, bar and title; limits the value to minimum..maximum first.
-void drawSlider(Slider& slider);
-// The TACET flash the dispatcher runs for a posted TACET.
-void tacetFlash(Organ& organ);
+void drawSlider(Display& display, Slider& slider);
+// The TACET flash the dispatcher runs for a posted TACET, in the main window.
+void tacetFlash(Organ& organ, Display& display);
 // Main-loop steps: the commands posted in pendingCommands, the stop-learning
 // prompt of a right press, and the pulse generator at the given time.
-void dispatchCommands(Organ& organ);
-void waitForRegisterCommand(Organ& organ);
-void pulseStep(Organ& organ, long centiseconds);
+void dispatchCommands(Organ& organ, Display& display);
+void waitForRegisterCommand(Organ& organ, Display& display);
+void pulseStep(Organ& organ, Display& display, long centiseconds);
 // When the pulse light next changes, in milliseconds of the clock pulseStep
 // is given (centiseconds x 10); -1 while it is not shown.
 int64_t pulseDeadlineMs(const Organ& organ);

@@ -50,13 +50,12 @@ char withCase(char c, bool capitals) {
 
 // A name keyboard key: its picture, and its caption with letters in the case
 // MAJ selects; the words (ESC, DEL, MAJ, OK) stay in capitals.
-void drawLetterKey(const Stop& key, bool pressed, bool capitals) {
+void drawLetterKey(Display& d, const Stop& key, bool pressed, bool capitals) {
   const BitmapImage& img = pressed ? key.onImage : key.offImage;
-  blitImage(img);
+  blitImage(d, img);
   char caption[sizeof img.caption];
   platform::copyBounded(caption, key.onImage.caption);
   if (singleLetter(caption)) caption[0] = withCase(caption[0], capitals);
-  Display& d = *gDisplay;
   d.selectFont(img.font);
   d.setTextAlign(1);
   d.setTextColour(img.colour);
@@ -64,28 +63,21 @@ void drawLetterKey(const Stop& key, bool pressed, bool capitals) {
 }
 
 // The typed number goes on the panel's number label while it is typed.
-void showTypedNumber(Organ& o) {
-  Display& d = *gDisplay;
-  const WindowId window = d.currentWindow;
-  d.currentWindow = kMainWindow;
+void showTypedNumber(Organ& o, Display& d) {
+  DrawingIn main(d, kMainWindow);
   char text[16];
   std::snprintf(text, sizeof text, "%3d", o.typedNumber);
   o.combinationNumberButton.setLabel(text);
-  drawButton(o.combinationNumberButton);
-  d.currentWindow = window;
+  drawButton(d, o.combinationNumberButton);
 }
 
-void showEditedName(Organ& o) {
-  Display& d = *gDisplay;
-  const WindowId window = d.currentWindow;
-  d.currentWindow = kMainWindow;
+void showEditedName(Organ& o, Display& d) {
+  DrawingIn main(d, kMainWindow);
   o.combinationNameButton.setLabel(o.combinationNameText);
-  drawButton(o.combinationNameButton);
-  d.currentWindow = window;
+  drawButton(d, o.combinationNameButton);
 }
 
-void closeNumberKeypad(Organ& o) {
-  Display& d = *gDisplay;
+void closeNumberKeypad(Organ& o, Display& d) {
   o.numberEntryActive = 0;
   o.panelActive = 1;
   o.virtualKeyboardMode = 0;
@@ -94,29 +86,28 @@ void closeNumberKeypad(Organ& o) {
   d.showWindow(kMainWindow, ShowMode::Maximised);
 }
 
-void typeDigit(Organ& o, const Stop& key, int digit) {
-  showButton(key, true);
+void typeDigit(Organ& o, Display& d, const Stop& key, int digit) {
+  showButton(d, key, true);
   if (o.typedNumber < kMaxTypedNumber && o.typedDigits < kMaxTypedDigits) {
     o.typedNumber = o.typedNumber * 10 + digit;
     ++o.typedDigits;
-    showTypedNumber(o);
+    showTypedNumber(o, d);
   }
-  gDisplay->flash(kKeyFlashMs);
-  showButton(key, false);
+  d.flash(kKeyFlashMs);
+  showButton(d, key, false);
 }
 
 }  // namespace
 
-void touchCombinationNumber(Organ& o, const Press& p) {
-  if (hitTest(p, o.combinationNumberButton.area)) openNumberKeypad(o);
+void touchCombinationNumber(Organ& o, Display& d, const Press& p) {
+  if (hitTest(p, o.combinationNumberButton.area)) openNumberKeypad(o, d);
 }
 
-void touchCombinationName(Organ& o, const Press& p) {
-  if (hitTest(p, o.combinationNameButton.area)) openNameKeyboard(o);
+void touchCombinationName(Organ& o, Display& d, const Press& p) {
+  if (hitTest(p, o.combinationNameButton.area)) openNameKeyboard(o, d);
 }
 
-void openNumberKeypad(Organ& o) {
-  Display& d = *gDisplay;
+void openNumberKeypad(Organ& o, Display& d) {
   const Rect& size = o.numericKeypad.bounds;
   // On the screen of the number it types, below it.
   d.openWindow(kKeypadWindow, "NUM COMB", d.screenLeft(o.combinationNumberButton.area.left), 50,
@@ -127,43 +118,41 @@ void openNumberKeypad(Organ& o) {
   o.numberEntryActive = 1;
   o.panelActive = 0;
   o.activeScreen = kScreenKeypad;
-  const WindowId window = d.currentWindow;
-  d.currentWindow = kKeypadWindow;
-  drawNumberKeypad(o);
-  d.currentWindow = window;
+  {
+    DrawingIn keypad(d, kKeypadWindow);
+    drawNumberKeypad(o, d);
+  }
   d.redrawRequest = kRedrawScreen;
 }
 
-void drawNumberKeypad(Organ& o) {
+void drawNumberKeypad(Organ& o, Display& d) {
   StopBlock& grid = o.numericKeypad;
   if (!grid.stops) return;
-  for (int i = 0; i < grid.stopCount; ++i) showButton(grid.stops[i], grid.stops[i].stateByte & kStopDrawn);
+  for (int i = 0; i < grid.stopCount; ++i) showButton(d, grid.stops[i], grid.stops[i].stateByte & kStopDrawn);
 }
 
-void numberKeypadPress(Organ& o, const Press& p) {
-  Display& d = *gDisplay;
-  d.currentWindow = kKeypadWindow;
+void numberKeypadPress(Organ& o, Display& d, const Press& p) {
+  DrawingIn keypad(d, kKeypadWindow);
   if (o.typedDigits == 0) o.typedNumber = 0;
   const int key = firstKeyHit(o.numericKeypad, p);
   if (key < 0) return;
   if (key < kKeypadDigitKeys) {
-    typeDigit(o, o.numericKeypad.stops[key], kKeypadDigits[key]);
+    typeDigit(o, d, o.numericKeypad.stops[key], kKeypadDigits[key]);
   } else if (key == kKeypadSup) {
     o.typedNumber /= 10;
     if (o.typedDigits > 0) --o.typedDigits;
-    showTypedNumber(o);
+    showTypedNumber(o, d);
   } else if (key == kKeypadOk) {
     // The typed number becomes current silently: the organist announces it
     // with a piston or ENVOI when ready.
     o.typedDigits = 0;
-    closeNumberKeypad(o);
+    closeNumberKeypad(o, d);
     actionSelect(o, o.typedNumber);
     d.redrawRequest = kRedrawScreen;
   }
 }
 
-void openNameKeyboard(Organ& o) {
-  Display& d = *gDisplay;
+void openNameKeyboard(Organ& o, Display& d) {
   const Rect& size = o.textKeyboard.bounds;
   // On the screen of the name it types, below it.
   d.openWindow(kNameKeyboardWindow, "NOM COMBINAISON", d.screenLeft(o.combinationNameButton.area.left) + 10, 50,
@@ -172,25 +161,24 @@ void openNameKeyboard(Organ& o) {
   d.showWindow(kMainWindow, ShowMode::Maximised);
   d.showWindow(kNameKeyboardWindow, ShowMode::Normal);
   o.nameEntryActive = 1;
-  const WindowId window = d.currentWindow;
-  d.currentWindow = kNameKeyboardWindow;
-  drawNameKeyboard(o);
-  d.currentWindow = window;
+  {
+    DrawingIn keyboard(d, kNameKeyboardWindow);
+    drawNameKeyboard(o, d);
+  }
   o.activeScreen = kScreenNameKeyboard;
   d.redrawRequest = kRedrawScreen;
 }
 
-void drawNameKeyboard(Organ& o) {
+void drawNameKeyboard(Organ& o, Display& d) {
   StopBlock& grid = o.textKeyboard;
   if (!grid.stops) return;
   for (int i = 0; i < grid.stopCount; ++i) {
-    drawLetterKey(grid.stops[i], grid.stops[i].stateByte & kStopDrawn, grid.shifted != 0);
+    drawLetterKey(d, grid.stops[i], grid.stops[i].stateByte & kStopDrawn, grid.shifted != 0);
   }
 }
 
-void nameKeyboardPress(Organ& o, const Press& p) {
-  Display& d = *gDisplay;
-  d.currentWindow = kNameKeyboardWindow;
+void nameKeyboardPress(Organ& o, Display& d, const Press& p) {
+  DrawingIn keyboard(d, kNameKeyboardWindow);
   StopBlock& grid = o.textKeyboard;
   const int index = firstKeyHit(grid, p);
   if (index < 0) return;
@@ -199,21 +187,21 @@ void nameKeyboardPress(Organ& o, const Press& p) {
   const char* caption = key.onImage.caption;
   char* name = o.combinationNameText;
   const size_t length = std::strlen(name);
-  drawLetterKey(key, true, capitals);
+  drawLetterKey(d, key, true, capitals);
 
   if (index == kBackspaceKey) {
     if (length > 0) {
       name[length - 1] = '\0';
-      showEditedName(o);
+      showEditedName(o, d);
       d.flash(kKeyFlashMs);
     }
-    drawLetterKey(key, false, capitals);
+    drawLetterKey(d, key, false, capitals);
   } else if (std::strcmp(caption, "OK") == 0) {
     // The name confirmed is the current combination's at once, as the
     // organist reads it on the label; its stops change only with ENREG.
     if (o.currentCombination >= 0 && o.currentCombination < kCombinationCount)
       platform::copyBounded(o.combinationNames[o.currentCombination], o.combinationNameText);
-    showEditedName(o);
+    showEditedName(o, d);
     d.showWindow(kNameKeyboardWindow, ShowMode::Hidden);
     o.nameEntryActive = 0;
     o.panelActive = 1;
@@ -221,11 +209,11 @@ void nameKeyboardPress(Organ& o, const Press& p) {
     d.redrawRequest = kRedrawFull;
   } else if (std::strcmp(caption, "MAJ") == 0) {
     grid.shifted = capitals ? 0 : 1;
-    drawNameKeyboard(o);
+    drawNameKeyboard(o, d);
   } else if (std::strcmp(caption, "DEL") == 0) {
     name[0] = '\0';
-    showEditedName(o);
-    drawLetterKey(key, false, capitals);
+    showEditedName(o, d);
+    drawLetterKey(d, key, false, capitals);
   } else {
     // Any other key types the first letter of its caption; an unlabelled
     // key types nothing.
@@ -234,8 +222,8 @@ void nameKeyboardPress(Organ& o, const Press& p) {
       name[length] = c;
       name[length + 1] = '\0';
     }
-    showEditedName(o);
+    showEditedName(o, d);
     d.flash(kKeyFlashMs);
-    drawLetterKey(key, false, capitals);
+    drawLetterKey(d, key, false, capitals);
   }
 }

@@ -17,9 +17,13 @@ namespace {
 // call reads it inside its MidiHandlerScope, so detaching waits for every call
 // that may still hold the old one.
 std::atomic<OrganMidiShared*> gHandlerOrgan{nullptr};
+// The display whose screens a received message asks to redraw: only its
+// request word is touched here, with a single store.
+std::atomic<Display*> gHandlerDisplay{nullptr};
 
 void requestRedraw() {
-  if (gDisplay) gDisplay->redrawRequest.store(kRedrawScreen, std::memory_order_relaxed);
+  if (Display* d = gHandlerDisplay.load(std::memory_order_acquire))
+    d->redrawRequest.store(kRedrawScreen, std::memory_order_relaxed);
 }
 
 // A note on a channel with no keyboard: the organ file does not describe
@@ -83,8 +87,9 @@ int totalStops(const OrganMidiShared& o) {
 
 }  // namespace
 
-void attachMidiOrgan(Organ* organ) {
+void attachMidiOrgan(Organ* organ, Display* display) {
   if (gMidiIo) gMidiIo->requests.transpose.store(false);
+  gHandlerDisplay.store(display, std::memory_order_release);
   gHandlerOrgan.store(organ);
 }
 
@@ -123,7 +128,8 @@ void controlChangeReceived(MidiIo& io, OrganMidiShared& o, int number, int value
   if (channel == io.stopChannel) {
     o.lastControlNumber.store(number, std::memory_order_relaxed);
     // Position 0 is no stop; positions count through all blocks from 1.
-    if (number != 0 && number <= totalStops(o)) setStopByPosition(o, number, (value & kStopOnBit) ? 1 : 0);
+    if (number != 0 && number <= totalStops(o) && setStopByPosition(o, number, (value & kStopOnBit) ? 1 : 0))
+      requestRedraw();
   }
   if (channel == io.combinationChannel) {
     o.selectedPiston.store(value, std::memory_order_relaxed);

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+struct Display;
 struct MidiIo;
 struct Organ;
 struct OrganMidiShared;
@@ -22,8 +23,9 @@ void noteOnReceived(MidiIo& io, OrganMidiShared& organ, int note, int velocity, 
 void noteOffReceived(MidiIo& io, OrganMidiShared& organ, int note, int velocity, int channel);
 void controlChangeReceived(MidiIo& io, OrganMidiShared& organ, int number, int value, int channel);
 
-// The Organ the handler acts on. The cycle loop attaches each new Organ once
-// it is loaded, and detaches it before destroying it: detaching returns only
-// when no handler is using it any more. Main thread.
-void attachMidiOrgan(Organ* organ);
+// The Organ the handler acts on, and the display whose redraw a received
+// message asks for (none: no request). The cycle loop attaches each new
+// Organ once it is loaded, and detaches it before destroying it: detaching
+// returns only when no handler is using it any more. Main thread.
+void attachMidiOrgan(Organ* organ, Display* display);
 void detachMidiOrgan();

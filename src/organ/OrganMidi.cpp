@@ -39,20 +39,20 @@ std::span<Button> outputList(const MidiIo& io, Organ& o) {
   return std::span(o.midiOutputButtons).first(io.outDeviceCount);
 }
 
-void drawList(std::span<Button> buttons, int selected) {
+void drawList(Display& d, std::span<Button> buttons, int selected) {
   for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
     buttons[i].state = i == selected ? 1 : 0;
-    drawButton(buttons[i]);
+    drawButton(d, buttons[i]);
   }
 }
 
-int touchList(std::span<Button> buttons) {
-  if (!gDisplay || gDisplay->eventWindow != kDeviceListWindow) return 0;
+int touchList(Display& d, std::span<Button> buttons, const Press& p) {
+  if (p.window != kDeviceListWindow) return 0;
   for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
-    if (!hitTest(buttons[i].area)) continue;
-    gDisplay->currentWindow = kDeviceListWindow;
+    if (!hitTest(p, buttons[i].area)) continue;
+    DrawingIn list(d, kDeviceListWindow);
     // Only the highlight moves: the devices in use stay the same.
-    drawList(buttons, i);
+    drawList(d, buttons, i);
     return 1;
   }
   return 0;
@@ -65,27 +65,26 @@ void endForMidiError(Organ& organ) {
   organ.quitRequested.store(1);
 }
 
-int showDeviceLists(Organ& o) {
+int showDeviceLists(Organ& o, Display& d, const Press& p) {
   MidiIo* io = gMidiIo;
-  if (!io || !gDisplay) return 0;
-  if (!hitTest(io->inStatusButton.area) && !hitTest(io->outStatusButton.area)) return 0;
+  if (!io) return 0;
+  if (!hitTest(p, io->inStatusButton.area) && !hitTest(p, io->outStatusButton.area)) return 0;
   io->enumerateInputs();
   labelInputButtons(*io, o);
   io->enumerateOutputs();
   labelOutputButtons(*io, o);
-  Display& d = *gDisplay;
   d.openWindow(kDeviceListWindow, "MIDI DEVICES IN OUT", kListX, kListY, kListWidth, kListHeight, kGreen);
-  d.currentWindow = kDeviceListWindow;
-  drawList(inputList(*io, o), io->inDevice);
-  drawList(outputList(*io, o), io->outDevice);
+  DrawingIn list(d, kDeviceListWindow);
+  drawList(d, inputList(*io, o), io->inDevice);
+  drawList(d, outputList(*io, o), io->outDevice);
   return 1;
 }
 
-int touchInputList(MidiIo& io, Organ& o) { return touchList(inputList(io, o)); }
+int touchInputList(MidiIo& io, Organ& o, Display& d, const Press& p) { return touchList(d, inputList(io, o), p); }
 
-int touchOutputList(MidiIo& io, Organ& o) { return touchList(outputList(io, o)); }
+int touchOutputList(MidiIo& io, Organ& o, Display& d, const Press& p) { return touchList(d, outputList(io, o), p); }
 
-void serviceMidiThread(MidiIo& io, Organ& o) {
+void serviceMidiThread(MidiIo& io, Organ& o, Display& d) {
   MidiThreadRequests& requests = io.requests;
   if (const uint8_t fatal = requests.fatal.load(std::memory_order_acquire)) {
     if (fatal == kSendFailed) {
@@ -108,15 +107,15 @@ void serviceMidiThread(MidiIo& io, Organ& o) {
   }
   if (requests.transpose.exchange(false, std::memory_order_acq_rel)) {
     actionSetTransposition(o, requests.transposition.load(std::memory_order_relaxed));
-    gDisplay->redrawRequest = kRedrawScreen;
+    d.redrawRequest = kRedrawScreen;
   }
 }
 
 // ---- main-loop steps ----
 
-void enumerateMidiDevices(Organ& organ) {
+void enumerateMidiDevices(Organ& organ, Display& display) {
   // The organ is loaded: from now on the input handler may act on it.
-  attachMidiOrgan(&organ);
+  attachMidiOrgan(&organ, &display);
   MidiIo* io = gMidiIo;
   if (!io) return;
   io->enumerateInputs();
@@ -125,11 +124,11 @@ void enumerateMidiDevices(Organ& organ) {
   labelOutputButtons(*io, organ);
 }
 
-void openMidiDevices(Organ& organ) {
+void openMidiDevices(Organ& organ, Display& display) {
   MidiIo* io = gMidiIo;
   if (!io) return;
-  if (io->openInput(organ.midiInputName, onMidiInput) == kMidiOpenFailed) endForMidiError(organ);
-  const int out = io->openOutput(organ.midiOutputName);
+  if (io->openInput(display, organ.midiInputName, onMidiInput) == kMidiOpenFailed) endForMidiError(organ);
+  const int out = io->openOutput(display, organ.midiOutputName);
   if (out == kMidiOpenFailed) {
     endForMidiError(organ);
   } else if (out != 0) {
@@ -140,15 +139,15 @@ void openMidiDevices(Organ& organ) {
   flushMidiLog();
 }
 
-void showMonitorLine(Organ& organ) {
+void showMonitorLine(Organ& organ, Display& display) {
   if (!gMidiIo) return;
-  serviceMidiThread(*gMidiIo, organ);
-  gMidiIo->showMonitorLine();
+  serviceMidiThread(*gMidiIo, organ, display);
+  gMidiIo->showMonitorLine(display);
   flushMidiLog();
 }
 
-void touchDeviceLists(Organ& organ) {
+void touchDeviceLists(Organ& organ, Display& display, const Press& press) {
   if (!gMidiIo) return;
-  touchInputList(*gMidiIo, organ);
-  touchOutputList(*gMidiIo, organ);
+  touchInputList(*gMidiIo, organ, display, press);
+  touchOutputList(*gMidiIo, organ, display, press);
 }

@@ -4,30 +4,32 @@
 // main-loop steps that check the devices and serve the MIDI thread.
 #pragma once
 
+struct Display;
 struct MidiIo;
 struct Organ;
+struct Press;
 
 // Main-loop steps, main thread. Each does nothing while no MidiIo exists.
 // The organ is loaded: attaches the input handler to it, reads the device
 // names into the list buttons.
-void enumerateMidiDevices(Organ& organ);
-// Checks the devices and opens the known ones.
-void openMidiDevices(Organ& organ);
+void enumerateMidiDevices(Organ& organ, Display& display);
+// Checks the devices and opens the known ones; the status labels show it.
+void openMidiDevices(Organ& organ, Display& display);
 // Carries out what the MIDI thread asked for, then one monitor line.
-void showMonitorLine(Organ& organ);
+void showMonitorLine(Organ& organ, Display& display);
 // A press in kDeviceListWindow moves the highlight of the list it fell on.
-void touchDeviceLists(Organ& organ);
+void touchDeviceLists(Organ& organ, Display& display, const Press& press);
 // Offered every press of the main window by the pointer dispatch: 1 when
 // the press was on a status label and kDeviceListWindow was shown.
-int showDeviceLists(Organ& organ);
+int showDeviceLists(Organ& organ, Display& display, const Press& press);
 
 // 1 when a press in kDeviceListWindow selected an entry of that list.
-int touchInputList(MidiIo& io, Organ& organ);
-int touchOutputList(MidiIo& io, Organ& organ);
+int touchInputList(MidiIo& io, Organ& organ, Display& display, const Press& press);
+int touchOutputList(MidiIo& io, Organ& organ, Display& display, const Press& press);
 
 // Carries out what the MIDI thread asked for (boxes, shutdown, the
 // transposition label).
-void serviceMidiThread(MidiIo& io, Organ& organ);
+void serviceMidiThread(MidiIo& io, Organ& organ, Display& display);
 
 // A MIDI error ends the program: the combination file is saved first, then
 // the main loop stops at its next pass.

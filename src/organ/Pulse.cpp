@@ -12,18 +12,15 @@ namespace {
 
 constexpr int kLightX = 250, kLightY = 430, kLightRadius = 10;
 
-void drawPulseLight(uint8_t phase) {
-  Display& d = *gDisplay;
-  const WindowId window = d.currentWindow;
-  d.currentWindow = kMainWindow;
+void drawPulseLight(Display& d, uint8_t phase) {
+  DrawingIn main(d, kMainWindow);
   d.selectFill(phase ? kGreen : kDarkSlateGrey);
   d.ellipse(kLightX, kLightY, kLightRadius, kLightRadius);
-  d.currentWindow = window;
 }
 
 }  // namespace
 
-void pulseStep(Organ& o, long centiseconds) {
+void pulseStep(Organ& o, Display& d, long centiseconds) {
   PulseTiming& t = gPulseTiming;
   t.clock = static_cast<int32_t>(centiseconds);
   // The menu lies over the panel while it is unfolded: the light waits.
@@ -44,7 +41,7 @@ void pulseStep(Organ& o, long centiseconds) {
   }
   if (p.phase != p.drawnPhase) {
     p.drawnPhase = p.phase;
-    drawPulseLight(p.phase);
+    drawPulseLight(d, p.phase);
   }
 }
 
@@ -59,14 +56,14 @@ int64_t pulseDeadlineMs(const Organ& o) {
   return next * 10;
 }
 
-void touchPulseSliders(Organ& o, const Press& p) {
+void touchPulseSliders(Organ& o, Display& d, const Press& p) {
   if (!o.pulse) return;
   PulseTiming& t = gPulseTiming;
   PulseGenerator& g = *o.pulse;
-  if (touchSlider(g.periodSlider, p)) {
+  if (touchSlider(d, g.periodSlider, p)) {
     t.period = g.periodSlider.value;
     t.threshold = g.ratioSlider.value * t.period / 100;
-  } else if (touchSlider(g.ratioSlider, p)) {
+  } else if (touchSlider(d, g.ratioSlider, p)) {
     t.threshold = g.ratioSlider.value * t.period / 100;
   }
 }

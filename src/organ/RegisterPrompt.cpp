@@ -21,24 +21,23 @@ constexpr int kPanelRedrawAll = 1;
 int pressedField(Display& d) {
   if (d.leftPress == 0) return -1;
   d.leftPress = 0;
-  return confirmBoxHit();
+  return confirmBoxHit(d, d.press());
 }
 
 // The whole box goes, then the panel it covered is drawn again.
 void closePrompt(Display& d) {
-  eraseConfirmBox();
+  eraseConfirmBox(d);
   d.panelRedraw.fetch_or(kPanelRedrawAll);
 }
 
 }  // namespace
 
-void waitForRegisterCommand(Organ& o) {
-  Display& d = *gDisplay;
+void waitForRegisterCommand(Organ& o, Display& d) {
   d.rightPress = 0;
   o.lastControlNumber.store(-1, std::memory_order_relaxed);
-  d.currentWindow = kMainWindow;
-  touchStops(o, d.press());
-  showConfirmBox(kBoxX, kBoxY, "Attente commande de registre", kFramed);
+  DrawingIn main(d, kMainWindow);
+  touchStops(o, d, d.press());
+  showConfirmBox(d, kBoxX, kBoxY, "Attente commande de registre", kFramed);
   for (;;) {
     d.delay(kPollMs);
     if (o.lastControlNumber.load(std::memory_order_relaxed) != -1) break;
@@ -52,7 +51,7 @@ void waitForRegisterCommand(Organ& o) {
   char text[64];
   std::snprintf(text, sizeof text, "%s %d", W("Numéro de Registre recu").c_str(),
                 o.lastControlNumber.load(std::memory_order_relaxed));
-  showConfirmBox(kBoxX, kBoxY, text, kFramed);
+  showConfirmBox(d, kBoxX, kBoxY, text, kFramed);
   for (;;) {
     d.delay(kPollMs);
     const int field = pressedField(d);

@@ -26,112 +26,107 @@ constexpr int kKeyDownColour = kRed;
 // Natural colour of each key of the octave from C: white and black keys.
 constexpr int kNaturalKeyColour[12] = {15, 0, 15, 0, 15, 15, 0, 15, 0, 15, 0, 15};
 
-void drawControl(const Stop& button) { showButton(button, button.stateByte & kStopDrawn); }
+void drawControl(Display& d, const Stop& button) { showButton(d, button, button.stateByte & kStopDrawn); }
 
 // The menu's column: "Menu" alone while folded, every command unfolded.
-void drawMenuButtons(Organ& o) {
+void drawMenuButtons(Organ& o, Display& d) {
   const int count = o.menuButtonCount < kMenuButtons ? o.menuButtonCount : kMenuButtons;
-  for (int i = 0; i < count && (i == 0 || o.menuOpen == 1); ++i) drawButton(o.menuButtons[i]);
+  for (int i = 0; i < count && (i == 0 || o.menuOpen == 1); ++i) drawButton(d, o.menuButtons[i]);
 }
 
 }  // namespace
 
-void fullPanelRedraw(Organ& o) {
-  Display& d = *gDisplay;
-  d.currentWindow = kMainWindow;
+void fullPanelRedraw(Organ& o, Display& d) {
+  DrawingIn main(d, kMainWindow);
   if (d.panelRedraw & kRedrawClearFirst) d.clearMain();
   if (MidiIo* io = gMidiIo) {
-    drawButton(io->inStatusButton);
-    drawButton(io->outStatusButton);
+    drawButton(d, io->inStatusButton);
+    drawButton(d, io->outStatusButton);
     io->inStatusShown = true;
     io->outStatusShown = true;
   }
-  drawStopPanel(o);
-  drawPistons(o);
+  drawStopPanel(o, d);
+  drawPistons(o, d);
   // ENREG is drawn twice in the panel's sequence. The second drawing changes
   // no pixel; it is kept so that the sequence stays the one it always was.
-  drawControl(o.enregButton);
-  drawControl(o.enregButton);
-  showButton(o.envoiButton, o.envoiButton.stateByte != 0);
-  drawControl(o.renvoiButton);
+  drawControl(d, o.enregButton);
+  drawControl(d, o.enregButton);
+  showButton(d, o.envoiButton, o.envoiButton.stateByte != 0);
+  drawControl(d, o.renvoiButton);
   if (o.blockRenvoiButtons) {
-    for (int b = 0; b < o.blockCount; ++b) drawControl(o.blockRenvoiButtons[b]);
+    for (int b = 0; b < o.blockCount; ++b) drawControl(d, o.blockRenvoiButtons[b]);
   }
-  drawControl(o.incrButton);
-  drawControl(o.decrButton);
-  drawControl(o.copyButton);
-  drawControl(o.pasteButton);
-  drawButton(o.combinationFileButton);
-  drawButton(o.expressionButton);
-  drawMenuButtons(o);
-  drawButton(o.combinationNumberButton);
-  drawButton(o.combinationNameButton);
-  drawButton(o.keyboardModeButton);
+  drawControl(d, o.incrButton);
+  drawControl(d, o.decrButton);
+  drawControl(d, o.copyButton);
+  drawControl(d, o.pasteButton);
+  drawButton(d, o.combinationFileButton);
+  drawButton(d, o.expressionButton);
+  drawMenuButtons(o, d);
+  drawButton(d, o.combinationNumberButton);
+  drawButton(d, o.combinationNameButton);
+  drawButton(d, o.keyboardModeButton);
   o.noteOnModeButton.setLabel(o.noteOnInverse.load(std::memory_order_relaxed) == 1 ? "Mode_noteon inverse"
                                                                                   : "Mode_noteon normal");
-  drawButton(o.noteOnModeButton);
-  drawButton(o.transposeUpButton);
-  drawButton(o.transposeDownButton);
-  drawButton(o.transposeValueButton);
-  drawButton(o.programButton);
-  drawButton(o.programUpButton);
-  drawButton(o.programDownButton);
+  drawButton(d, o.noteOnModeButton);
+  drawButton(d, o.transposeUpButton);
+  drawButton(d, o.transposeDownButton);
+  drawButton(d, o.transposeValueButton);
+  drawButton(d, o.programButton);
+  drawButton(d, o.programUpButton);
+  drawButton(d, o.programDownButton);
   if (o.pulse) {
-    drawSlider(o.pulse->periodSlider);
-    drawSlider(o.pulse->ratioSlider);
+    drawSlider(d, o.pulse->periodSlider);
+    drawSlider(d, o.pulse->ratioSlider);
   }
-  drawImage(o.tacetOffImage);
+  drawImage(d, o.tacetOffImage);
   // SENSITIF is a control like the others: it must not vanish when a
   // piston or any full redraw clears the screen.
-  drawControl(o.sensitifButton);
+  drawControl(d, o.sensitifButton);
 }
 
-void drawMarked(Organ& o) {
+void drawMarked(Organ& o, Display& d) {
   const uint8_t marks = o.redrawMarks;
   if (marks == 0) return;
   // The recorder and the player own the screen: what changed waits for the panel.
   const ActiveScreen screen = o.activeScreen.load(std::memory_order_relaxed);
   if (screen == kScreenRecorder || screen == kScreenPlayer) return;
   o.redrawMarks = 0;
-  Display& d = *gDisplay;
   // The unfolded menu lies over the panel: the whole panel is drawn again,
   // the menu over it.
   if (o.menuOpen == 1 && (marks & ~kMarkKeys) != 0) {
     d.panelRedraw = kRedrawScreen;
     return;
   }
-  const WindowId window = d.currentWindow;
-  d.currentWindow = kMainWindow;
-  if (marks & kMarkStops) drawChangedStops(o);
-  if (marks & kMarkPistons) drawPistons(o);
+  DrawingIn main(d, kMainWindow);
+  if (marks & kMarkStops) drawChangedStops(o, d);
+  if (marks & kMarkPistons) drawPistons(o, d);
   if (marks & kMarkCombination) {
-    drawButton(o.combinationNumberButton);
-    drawButton(o.combinationNameButton);
+    drawButton(d, o.combinationNumberButton);
+    drawButton(d, o.combinationNameButton);
   }
-  if (marks & kMarkTransposition) drawButton(o.transposeValueButton);
-  if (marks & kMarkExpression) drawExpressionGauge(o);
+  if (marks & kMarkTransposition) drawButton(d, o.transposeValueButton);
+  if (marks & kMarkExpression) drawExpressionGauge(o, d);
   if (marks & kMarkControls) {
-    showButton(o.envoiButton, o.envoiButton.stateByte != 0);
-    drawControl(o.sensitifButton);
-    drawButton(o.programButton);
-    drawButton(o.noteOnModeButton);
+    showButton(d, o.envoiButton, o.envoiButton.stateByte != 0);
+    drawControl(d, o.sensitifButton);
+    drawButton(d, o.programButton);
+    drawButton(d, o.noteOnModeButton);
   }
   if ((marks & kMarkKeys) && o.virtualKeyboardMode == 1) {
-    d.currentWindow = kVirtualKeyboardWindow;
-    drawVirtualKeyboardKeys(o);
+    DrawingIn keyboards(d, kVirtualKeyboardWindow);
+    drawVirtualKeyboardKeys(o, d);
   }
-  d.currentWindow = window;
 }
 
-void screenRedraw(Organ& o) {
-  drawScreen(o);
-  drawMarked(o);
+void screenRedraw(Organ& o, Display& d) {
+  drawScreen(o, d);
+  drawMarked(o, d);
 }
 
-void drawScreen(Organ& o) {
-  Display& d = *gDisplay;
+void drawScreen(Organ& o, Display& d) {
   if (d.panelRedraw & kRedrawScreen) {
-    fullPanelRedraw(o);
+    fullPanelRedraw(o, d);
     d.panelRedraw = 0;
     return;
   }
@@ -146,46 +141,45 @@ void drawScreen(Organ& o) {
   // window is active, or the screens stay black until the panel is asked for.
   if ((request & kRedrawClearFirst) && screen != kScreenPanel && screen != kScreenRecorder &&
       screen != kScreenPlayer) {
-    const WindowId window = d.currentWindow;
-    fullPanelRedraw(o);
-    d.currentWindow = window;
+    fullPanelRedraw(o, d);
   }
   switch (screen) {
-    case kScreenNameKeyboard:
-      d.currentWindow = kNameKeyboardWindow;
-      drawNameKeyboard(o);
+    case kScreenNameKeyboard: {
+      DrawingIn keyboard(d, kNameKeyboardWindow);
+      drawNameKeyboard(o, d);
       break;
-    case kScreenKeypad:
-      d.currentWindow = kKeypadWindow;
-      drawNumberKeypad(o);
+    }
+    case kScreenKeypad: {
+      DrawingIn keypad(d, kKeypadWindow);
+      drawNumberKeypad(o, d);
       break;
+    }
     case kScreenPanel:
-      fullPanelRedraw(o);
+      fullPanelRedraw(o, d);
       d.panelRedraw = 0;
       break;
     case kScreenVirtualKeyboards:
       if (o.virtualKeyboardMode == 1) {
-        d.currentWindow = kVirtualKeyboardWindow;
-        drawVirtualKeyboardKeys(o);
+        DrawingIn keyboards(d, kVirtualKeyboardWindow);
+        drawVirtualKeyboardKeys(o, d);
       }
       if (o.ranksWindowShown == 1) {
-        d.currentWindow = kRanksWindow;
-        drawOutputRanks(o);
-        d.currentWindow = kVirtualKeyboardWindow;
+        DrawingIn ranks(d, kRanksWindow);
+        drawOutputRanks(o, d);
       }
       break;
-    case kScreenRanks:
-      d.currentWindow = kRanksWindow;
-      drawOutputRanks(o);
+    case kScreenRanks: {
+      DrawingIn ranks(d, kRanksWindow);
+      drawOutputRanks(o, d);
       break;
+    }
     default:
       break;
   }
 }
 
-void drawOutputRanks(Organ& o) {
+void drawOutputRanks(Organ& o, Display& d) {
   if (!o.ranks || !o.m_som) return;
-  Display& d = *gDisplay;
   const bool forced = d.redrawRequest.load(std::memory_order_relaxed) == 1;
   for (int r = 0; r < o.rankCount; ++r) {
     const int y = 13 * r + 30;
@@ -214,9 +208,8 @@ void drawOutputRanks(Organ& o) {
   }
 }
 
-void drawVirtualKeyboardKeys(Organ& o) {
+void drawVirtualKeyboardKeys(Organ& o, Display& d) {
   if (!o.virtualKeyboardOrigins) return;
-  Display& d = *gDisplay;
   const int count = o.keyboardCount < kKeyboardSlots ? o.keyboardCount : kKeyboardSlots;
   for (int k = 0; k < count; ++k) {
     const uint64_t mask = o.clav64in[k].load(std::memory_order_relaxed);
@@ -237,7 +230,7 @@ void drawVirtualKeyboardKeys(Organ& o) {
     d.fillRect(x, y, x + kKeyboardWidth, y + kKeyboardHeight);
     for (int i = 0; i < kKeysPerKeyboard; ++i) {
       // Active-low: a clear bit is a key held down.
-      if (gVirtualKeyHooks.drawKey) gVirtualKeyHooks.drawKey(x, y, i, (mask >> i) & 1 ? kNaturalKeyColour[i % 12] : kKeyDownColour);
+      if (gVirtualKeyHooks.drawKey) gVirtualKeyHooks.drawKey(d, x, y, i, (mask >> i) & 1 ? kNaturalKeyColour[i % 12] : kKeyDownColour);
     }
     o.drawnKeys[k] = mask;
   }

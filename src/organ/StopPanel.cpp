@@ -38,11 +38,12 @@ bool stopOn(const Stop& s) { return (s.stateByte.load(std::memory_order_relaxed)
 
 // While a touched PRESETS stop is held: what its call changed is shown,
 // and the stop itself pressed, for a moment.
-void showPresetsHeld(Organ& o, Stop& s) {
-  drawMarked(o);
-  drawStopPicture(o, s, true);
+void showPresetsHeld(void* display, Organ& o, Stop& s) {
+  Display& d = *static_cast<Display*>(display);
+  drawMarked(o, d);
+  drawStopPicture(o, d, s, true);
   s.shownState = kNotShown;
-  gDisplay->flash(kPresetsHoldMs);
+  d.flash(kPresetsHoldMs);
 }
 
 // The first extension box, in panel order, under the press, with its number
@@ -104,16 +105,16 @@ Stop* stopAtPosition(OrganMidiShared& o, int position, int* block) {
   return nullptr;
 }
 
-void setStopByPosition(OrganMidiShared& o, int position, int on) {
+bool setStopByPosition(OrganMidiShared& o, int position, int on) {
   Stop* s = stopAtPosition(o, position, nullptr);
-  if (!s) return;
+  if (!s) return false;
   // The whole byte: a stop set from the console's board loses its extensions.
   s->stateByte.store(on ? kStopDrawn : 0, std::memory_order_relaxed);
-  if (gDisplay) gDisplay->redrawRequest.store(kRedrawScreen, std::memory_order_relaxed);
   o.activeScreen.store(kScreenPanel, std::memory_order_relaxed);
+  return true;
 }
 
-int touchStops(Organ& o, const Press& p) {
+int touchStops(Organ& o, Display& d, const Press& p) {
   if (!o.stopBlocks) return -1;
   // Extension boxes lie under the button, over its T box and edge to edge:
   // a press on one is that box's alone.
@@ -128,7 +129,7 @@ int touchStops(Organ& o, const Press& p) {
     for (int i = 0; i < blk.stopCount; ++i) {
       Stop& s = blk.stops[i];
       if (!hitTest(p, s.buttonArea)) continue;
-      actionToggleStop(o, b, i, showPresetsHeld);
+      actionToggleStop(o, b, i, StopHold{&d, showPresetsHeld});
       result = s.stopNumber;
     }
     if (result != -1) return result;
@@ -136,29 +137,29 @@ int touchStops(Organ& o, const Press& p) {
   return -1;
 }
 
-void touchEnvoi(Organ& o, const Press& p) {
+void touchEnvoi(Organ& o, Display& d, const Press& p) {
   Stop& e = o.envoiButton;
   if (hitTest(p, e.buttonArea)) actionEnvoi(o, e.stateByte == 0);
-  showButton(e, e.stateByte != 0);
+  showButton(d, e, e.stateByte != 0);
 }
 
-void touchRenvoi(Organ& o, const Press& p) {
+void touchRenvoi(Organ& o, Display& d, const Press& p) {
   if (!hitTest(p, o.renvoiButton.buttonArea)) return;
   actionGeneralCancel(o);
-  flashButton(o.renvoiButton, kRenvoiFlashMs);
+  flashButton(d, o.renvoiButton, kRenvoiFlashMs);
 }
 
-void cancelAllStopsRemote(Organ& o) {
-  gDisplay->currentWindow = kMainWindow;
-  flashButton(o.renvoiButton, kRemoteRenvoiFlashMs);
+void cancelAllStopsRemote(Organ& o, Display& d) {
+  DrawingIn main(d, kMainWindow);
+  flashButton(d, o.renvoiButton, kRemoteRenvoiFlashMs);
   actionGeneralCancel(o);
 }
 
-void touchBlockCancels(Organ& o, const Press& p) {
+void touchBlockCancels(Organ& o, Display& d, const Press& p) {
   if (!o.stopBlocks || !o.blockRenvoiButtons) return;
   for (int b = 0; b < o.blockCount; ++b) {
     if (!hitTest(p, o.blockRenvoiButtons[b].buttonArea)) continue;
-    flashButton(o.blockRenvoiButtons[b], kBlockCancelFlashMs);
+    flashButton(d, o.blockRenvoiButtons[b], kBlockCancelFlashMs);
     actionCancelBlock(o, b);
   }
 }
@@ -175,8 +176,7 @@ void touchTBoxes(Organ& o, const Press& p) {
   }
 }
 
-void drawTBox(Organ& o, const Stop& s) {
-  Display& d = *gDisplay;
+void drawTBox(Organ& o, Display& d, const Stop& s) {
   d.selectFont(kPanelFont);
   d.setTextAlign(0);
   if (s.tState == 0) {
@@ -192,21 +192,20 @@ void drawTBox(Organ& o, const Stop& s) {
   d.drawText(s.tBoxArea.left, s.tBoxArea.bottom, "T");
 }
 
-void showButton(const Stop& button, bool on) { drawImage(on ? button.onImage : button.offImage); }
+void showButton(Display& d, const Stop& button, bool on) { drawImage(d, on ? button.onImage : button.offImage); }
 
-void flashButton(const Stop& button, int ms) {
-  showButton(button, true);
-  gDisplay->flash(ms);
-  showButton(button, false);
+void flashButton(Display& d, const Stop& button, int ms) {
+  showButton(d, button, true);
+  d.flash(ms);
+  showButton(d, button, false);
 }
 
-void drawStopButton(const Organ& o, const Stop& s) { drawStopPicture(o, s, stopOn(s)); }
+void drawStopButton(const Organ& o, Display& d, const Stop& s) { drawStopPicture(o, d, s, stopOn(s)); }
 
-void drawStopPicture(const Organ& o, const Stop& s, bool on) {
+void drawStopPicture(const Organ& o, Display& d, const Stop& s, bool on) {
   const BitmapImage& img = on ? s.onImage : s.offImage;
-  drawImage(img);
+  drawImage(d, img);
   if (s.stopNumber == -1) return;
-  Display& d = *gDisplay;
   char number[16];
   std::snprintf(number, sizeof number, "%d", s.stopNumber);
   d.selectFont(kPanelFont);
@@ -215,13 +214,12 @@ void drawStopPicture(const Organ& o, const Stop& s, bool on) {
   d.drawText(s.buttonArea.left + img.width / 2, s.buttonArea.top + img.height / 3, number);
 }
 
-void drawExtensionBoxes(const Organ& o, const Stop& s, uint8_t state) {
-  Display& d = *gDisplay;
+void drawExtensionBoxes(const Organ& o, Display& d, const Stop& s, uint8_t state) {
   const int boxes = s.extCount < kMaxExtensions ? s.extCount : kMaxExtensions;
   for (int k = 1; k <= boxes; ++k) {
     const Rect& box = s.extensionAreas[k - 1];
     const BitmapImage& img = (state >> k) & 1 ? o.extensionOnImage : o.extensionOffImage;
-    blitImageAt(img, box.left, box.top);
+    blitImageAt(d, img, box.left, box.top);
     char label[4];
     std::snprintf(label, sizeof label, "%d", k);
     d.selectFont(kPanelFont);
@@ -232,7 +230,7 @@ void drawExtensionBoxes(const Organ& o, const Stop& s, uint8_t state) {
   }
 }
 
-void drawChangedStops(Organ& o) {
+void drawChangedStops(Organ& o, Display& d) {
   if (!o.stopBlocks) return;
   for (int b = 0; b < o.blockCount; ++b) {
     StopBlock& blk = o.stopBlocks[b];
@@ -240,21 +238,20 @@ void drawChangedStops(Organ& o) {
       Stop& s = blk.stops[i];
       const uint8_t state = s.stateByte.load(std::memory_order_relaxed);
       if (state != s.shownState) {
-        drawStopPicture(o, s, (state & kStopDrawn) != 0);
-        drawExtensionBoxes(o, s, state);
+        drawStopPicture(o, d, s, (state & kStopDrawn) != 0);
+        drawExtensionBoxes(o, d, s, state);
         s.shownState = state;
       }
       if (s.tState != s.tShown) {
-        drawTBox(o, s);
+        drawTBox(o, d, s);
         s.tShown = s.tState;
       }
     }
   }
 }
 
-void drawStopPanel(Organ& o) {
+void drawStopPanel(Organ& o, Display& d) {
   if (!o.stopBlocks) return;
-  Display& d = *gDisplay;
   for (int b = 0; b < o.blockCount; ++b) {
     StopBlock& blk = o.stopBlocks[b];
     d.selectFont(kPanelFont);
@@ -264,19 +261,19 @@ void drawStopPanel(Organ& o) {
     for (int i = 0; i < blk.stopCount; ++i) {
       Stop& s = blk.stops[i];
       const uint8_t state = s.stateByte.load(std::memory_order_relaxed);
-      drawStopPicture(o, s, (state & kStopDrawn) != 0);
-      drawExtensionBoxes(o, s, state);
+      drawStopPicture(o, d, s, (state & kStopDrawn) != 0);
+      drawExtensionBoxes(o, d, s, state);
       s.shownState = state;
     }
   }
   if (!o.blockRenvoiButtons) return;
   for (int b = 0; b < o.blockCount; ++b) {
     const Stop& cancel = o.blockRenvoiButtons[b];
-    showButton(cancel, stopOn(cancel));
+    showButton(d, cancel, stopOn(cancel));
   }
 }
 
-int layoutStopBlock(StopBlock& block, int count, const std::string& onPath, const std::string& offPath,
+int layoutStopBlock(const Display& d, StopBlock& block, int count, const std::string& onPath, const std::string& offPath,
                     Rect& rect, int font, int gapX, int gapY) {
   block.createStops(count);
   const int x0 = rect.left, y0 = rect.top, b0 = rect.bottom;
@@ -285,10 +282,10 @@ int layoutStopBlock(StopBlock& block, int count, const std::string& onPath, cons
   for (int i = 0; i < block.stopCount; ++i) {
     Stop& s = block.stops[i];
     s.stateByte = 0;
-    loadBitmap(s.onImage, onPath, rect);
+    loadBitmap(d, s.onImage, onPath, rect);
     s.onImage.colour = kYellow;
     s.onImage.font = font;
-    loadBitmap(s.offImage, offPath, rect);
+    loadBitmap(d, s.offImage, offPath, rect);
     s.offImage.colour = kYellow;
     s.offImage.font = font;
     s.offImage.caption[0] = '\0';
@@ -297,7 +294,7 @@ int layoutStopBlock(StopBlock& block, int count, const std::string& onPath, cons
     a.left = x0 + (w + gapX) * (i % columns);
     a.top = y0 + (h + gapY) * (i / columns);
     a.right = a.left + w;
-    if (a.right > gDisplay->logicalWidth) {
+    if (a.right > d.logicalWidth) {
       a.left = x0;
       a.right = x0 + w;
       a.top = b0 + h;
