@@ -23,7 +23,7 @@ void refuseOrganValue(const char* keyword, long long value, long long low, long 
   platform::endProcess(kExitOrganFileUnreadable);
 }
 
-void readOrganFile(Organ& organ, const char* path) {
+void readOrganFile(Organ& organ, Display& display, const char* path) {
   ConfigReader reader;
   if (reader.load(path) != 0) {
     // The same words whatever file failed: the organist knows it by its path.
@@ -31,9 +31,9 @@ void readOrganFile(Organ& organ, const char* path) {
     platform::endProcess(kExitOrganFileUnreadable);
   }
   organ.stopCountBeforeLastBlock = 0;
-  readGeneralSettings(organ, reader);
-  readOutputRanks(organ, reader);
-  readStopBlocks(organ, reader);
-  readControlButtons(organ, reader);
+  readGeneralSettings(organ, display, reader);
+  readOutputRanks(organ, display, reader);
+  readStopBlocks(organ, display, reader);
+  readControlButtons(organ, display, reader);
   readMixtures(organ, reader);
 }

@@ -13,6 +13,7 @@
 
 struct Organ;
 struct ConfigReader;
+struct Display;
 
 // Format limits beyond which a file is refused.
 constexpr int kMaxKeyboards = 8;
@@ -24,14 +25,15 @@ constexpr int kMaxMixtures = 1024;
 constexpr int kNameLength = 31;         // rank, block and stop names
 
 // Loads the file into a reader of its own and reads all of it. Ends the
-// program on a fatal error, with the error's box and exit code.
-void readOrganFile(Organ& organ, const char* path);
+// program on a fatal error, with the error's box and exit code. The file's
+// screen line sets the display's screens, and the pictures' sizes follow them.
+void readOrganFile(Organ& organ, Display& display, const char* path);
 
 // The parts, in reading order.
-void readGeneralSettings(Organ& organ, ConfigReader& reader);  // PORT_BASE .. OUTPUTDB25, sampler launch
-void readOutputRanks(Organ& organ, ConfigReader& reader);      // the JEUX lines and their pictures
-void readStopBlocks(Organ& organ, ConfigReader& reader);       // BOUTONS .. the last block, extension boxes
-void readControlButtons(Organ& organ, ConfigReader& reader);   // COMBINAISONS .. port register addresses
+void readGeneralSettings(Organ& organ, Display& display, ConfigReader& reader);  // PORT_BASE .. OUTPUTDB25, sampler launch
+void readOutputRanks(Organ& organ, const Display& display, ConfigReader& reader);   // the JEUX lines and their pictures
+void readStopBlocks(Organ& organ, Display& display, ConfigReader& reader);       // BOUTONS .. the last block, extension boxes
+void readControlButtons(Organ& organ, const Display& display, ConfigReader& reader);  // COMBINAISONS .. port register addresses
 void readMixtures(Organ& organ, ConfigReader& reader);         // the MIXTURES section
 void createPulseGenerator(Organ& organ);
 

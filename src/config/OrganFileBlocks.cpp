@@ -86,13 +86,13 @@ void readStopLine(Organ& o, ConfigReader& r, StopBlock& block, int k, StopFiles&
 // Stops on a grid of `columns` per row from the block's origin, each spaced
 // by its own picture's size and the organ's gaps; the T box hangs under the
 // bottom-left corner.
-void layoutBlock(Organ& o, StopBlock& block, const StopFiles* files) {
+void layoutBlock(Organ& o, const Display& d, StopBlock& block, const StopFiles* files) {
   const int c = block.columns ? block.columns : 1;
   const Rect origin{block.originX, block.originX, block.originY, block.originY};
   for (int i = 0; i < block.stopCount; ++i) {
     Stop& s = block.stops[i];
-    loadBitmap(s.onImage, buttonPicture(files[i].on), origin);
-    loadBitmap(s.offImage, buttonPicture(files[i].off), origin);
+    loadBitmap(d, s.onImage, buttonPicture(files[i].on), origin);
+    loadBitmap(d, s.offImage, buttonPicture(files[i].off), origin);
     const int w = s.onImage.width, h = s.onImage.height;
     Rect a;
     a.left = (o.stopGapX + w) * (i % c) + block.originX;
@@ -111,7 +111,7 @@ void layoutBlock(Organ& o, StopBlock& block, const StopFiles* files) {
   }
 }
 
-void readBlock(Organ& o, ConfigReader& r, StopBlock& block, bool last) {
+void readBlock(Organ& o, const Display& d, ConfigReader& r, StopBlock& block, bool last) {
   if (!r.findKeyword("KEYBOARD"))
     showMessageBox("Erreur dans le fichier .wri", "DANS RECHERCHE KEYBOARD");
   r.skipLine();
@@ -132,7 +132,7 @@ void readBlock(Organ& o, ConfigReader& r, StopBlock& block, bool last) {
 
   StopFiles files[kMaxStopsPerBlock];
   for (int k = 0; k < count; ++k) readStopLine(o, r, block, k, files[k]);
-  layoutBlock(o, block, files);
+  layoutBlock(o, d, block, files);
 }
 
 // Boxes 1..n side by side under the stop, each the size of the box picture.
@@ -151,9 +151,9 @@ void layoutExtensionBoxes(Organ& o) {
 
 }  // namespace
 
-void readStopBlocks(Organ& o, ConfigReader& r) {
+void readStopBlocks(Organ& o, Display& d, ConfigReader& r) {
   if (!r.findKeyword("BOUTONS")) {
-    showBanner(W("***ERREUR mot clé BOUTON manquant"));
+    showBanner(d, W("***ERREUR mot clé BOUTON manquant"));
     platform::endProcess(kExitNoBoutons);
   }
   r.skipToLetterOrDigit();
@@ -170,11 +170,11 @@ void readStopBlocks(Organ& o, ConfigReader& r) {
   if (blocks < 1 || blocks > kMaxBlocks) refuseOrganValue("NBLOCSBOUTONS", blocks, 1, kMaxBlocks);
   o.blockCount = static_cast<uint8_t>(blocks);
   o.stopBlocks.reset(new StopBlock[blocks]);
-  for (int b = 0; b < blocks; ++b) readBlock(o, r, o.stopBlocks[b], b == blocks - 1);
+  for (int b = 0; b < blocks; ++b) readBlock(o, d, r, o.stopBlocks[b], b == blocks - 1);
 
   // Where the box pictures stand does not matter: only their size is used.
   const Rect corner{0, 0, 0, 0};
-  loadBitmap(o.extensionOnImage, buttonPicture("extension_on.bmp"), corner);
-  loadBitmap(o.extensionOffImage, buttonPicture("extension_of.bmp"), corner);
+  loadBitmap(d, o.extensionOnImage, buttonPicture("extension_on.bmp"), corner);
+  loadBitmap(d, o.extensionOffImage, buttonPicture("extension_of.bmp"), corner);
   layoutExtensionBoxes(o);
 }

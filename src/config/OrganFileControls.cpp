@@ -40,7 +40,7 @@ void readPictureFiles(ConfigReader& r, char* on, char* off, bool skipAfter) {
   if (skipAfter) r.skipLine();
 }
 
-void readPistons(Organ& o, ConfigReader& r) {
+void readPistons(Organ& o, const Display& d, ConfigReader& r) {
   if (!r.findKeyword("COMBINAISONS"))
     showMessageBox("Erreur dans le fichier .wri", "DANS RECHERCHE COMBINAISONS");
   char unused = 0;
@@ -57,7 +57,7 @@ void readPistons(Organ& o, ConfigReader& r) {
   // A piston that would pass the screen's right edge wraps to one picture
   // height below the top of the screen.
   Rect rect{p.originX, p.originX, p.originY, 0};
-  layoutStopBlock(p, o.pistonCount, buttonPicture(on), buttonPicture(off), rect, kPistonFont, kPistonGapX,
+  layoutStopBlock(d, p, o.pistonCount, buttonPicture(on), buttonPicture(off), rect, kPistonFont, kPistonGapX,
                   kPistonGapY);
   // Pistons are numbered from 0, the combination each one recalls.
   for (int k = 0; k < o.pistonCount; ++k) {
@@ -69,35 +69,35 @@ void readPistons(Organ& o, ConfigReader& r) {
   }
 }
 
-void placeButton(Stop& s, const std::string& on, const std::string& off, const Rect& where) {
+void placeButton(const Display& d, Stop& s, const std::string& on, const std::string& off, const Rect& where) {
   s.stateByte = 0;
-  loadBitmap(s.onImage, on, where);
-  loadBitmap(s.offImage, off, where);
+  loadBitmap(d, s.onImage, on, where);
+  loadBitmap(d, s.offImage, off, where);
   s.buttonArea = s.onImage.area;
   s.stopNumber = -1;
   s.stopName[0] = '\0';
   s.tState = 0;
 }
 
-void readControlButton(Organ& o, ConfigReader& r, const char* keyword, Stop& s) {
+void readControlButton(Organ& o, const Display& d, ConfigReader& r, const char* keyword, Stop& s) {
   r.findKeyword(keyword);
   char on[kPictureFileSize], off[kPictureFileSize];
   readPictureFiles(r, on, off, true);
   r.findKeyword("XY0");
   const int x = r.readFormatted("%4d");
   const int y = r.readFormatted("%4d");
-  placeButton(s, buttonPicture(on), buttonPicture(off), at(x, y));
+  placeButton(d, s, buttonPicture(on), buttonPicture(off), at(x, y));
 }
 
 // ENVOI takes no value from the file: it stands right of ENREG and is
 // touched over ENREG's picture size, whatever its own pictures measure.
-void placeEnvoi(Organ& o) {
+void placeEnvoi(Organ& o, const Display& d) {
   Stop& s = o.envoiButton;
   Rect a = o.enregButton.onImage.area;
   a.left += kEnvoiShift;
   a.right += kEnvoiShift;
-  loadBitmap(s.onImage, buttonPicture("envoion70.bmp"), a);
-  loadBitmap(s.offImage, buttonPicture("envoiof70.bmp"), a);
+  loadBitmap(d, s.onImage, buttonPicture("envoion70.bmp"), a);
+  loadBitmap(d, s.offImage, buttonPicture("envoiof70.bmp"), a);
   s.onImage.font = kEnvoiFont;
   s.offImage.font = kEnvoiFont;
   s.onImage.setCaption("ENVOI ON");
@@ -105,7 +105,7 @@ void placeEnvoi(Organ& o) {
   s.buttonArea = a;
 }
 
-void placeCopyPaste(Organ& o) {
+void placeCopyPaste(Organ& o, const Display& d) {
   const std::string on = buttonPicture("bouton_sensitif_on.bmp");
   const std::string off = buttonPicture("bouton_sensitif_off.bmp");
   struct { Stop& s; int x; const char* caption; } buttons[] = {
@@ -113,8 +113,8 @@ void placeCopyPaste(Organ& o) {
       {o.pasteButton, 400, "Paste"},
   };
   for (auto& b : buttons) {
-    loadBitmap(b.s.onImage, on, at(b.x, 0));
-    loadBitmap(b.s.offImage, off, at(b.x, 0));
+    loadBitmap(d, b.s.onImage, on, at(b.x, 0));
+    loadBitmap(d, b.s.offImage, off, at(b.x, 0));
     b.s.onImage.setCaption(b.caption);
     b.s.offImage.setCaption(b.caption);
     b.s.stopName[0] = '\0';
@@ -123,13 +123,13 @@ void placeCopyPaste(Organ& o) {
 }
 
 // The background picture is named from the working folder, not "boutons".
-void readBackground(Organ& o, ConfigReader& r) {
+void readBackground(Organ& o, const Display& d, ConfigReader& r) {
   r.skipLine();
   r.findKeyword("BACKGROUND");
   r.skipLine();
   char file[kPictureFileSize];
   r.readToken(file, sizeof file);
-  loadBitmap(o.background, file, at(400, 0));
+  loadBitmap(d, o.background, file, at(400, 0));
 }
 
 void readExpression(Organ& o, ConfigReader& r) {
@@ -142,7 +142,7 @@ void readExpression(Organ& o, ConfigReader& r) {
   a.bottom = r.readFormatted("%4d");
 }
 
-void placeBlockCancels(Organ& o) {
+void placeBlockCancels(Organ& o, const Display& d) {
   o.blockRenvoiButtons.reset(new Stop[o.blockCount > 0 ? o.blockCount : 1]);
   const std::string on = buttonPicture("renvoi_on.bmp");
   const std::string off = buttonPicture("renvoi_of.bmp");
@@ -152,35 +152,35 @@ void placeBlockCancels(Organ& o) {
     Rect first = block.stopCount > 0 ? block.stops[0].buttonArea : at(block.originX, block.originY);
     Stop& s = o.blockRenvoiButtons[b];
     const Rect where = at(first.left + kCancelShiftX, first.top + kCancelShiftY);
-    loadBitmap(s.onImage, on, where);
-    loadBitmap(s.offImage, off, where);
+    loadBitmap(d, s.onImage, on, where);
+    loadBitmap(d, s.offImage, off, where);
     s.buttonArea = s.onImage.area;
   }
 }
 
-void placeTacet(Organ& o) {
-  loadBitmap(o.tacetOnImage, buttonPicture("bouton_ventus_on.bmp"), at(580, 0));
-  loadBitmap(o.tacetOffImage, buttonPicture("bouton_ventus_off.bmp"), at(580, 0));
+void placeTacet(Organ& o, const Display& d) {
+  loadBitmap(d, o.tacetOnImage, buttonPicture("bouton_ventus_on.bmp"), at(580, 0));
+  loadBitmap(d, o.tacetOffImage, buttonPicture("bouton_ventus_off.bmp"), at(580, 0));
   o.tacetOnImage.setCaption("TACET");
   o.tacetOffImage.setCaption("TACET");
 }
 
 }  // namespace
 
-void readControlButtons(Organ& o, ConfigReader& r) {
-  readPistons(o, r);
-  readControlButton(o, r, "ENREG", o.enregButton);
-  placeEnvoi(o);
-  readControlButton(o, r, "RENVOI", o.renvoiButton);
-  readControlButton(o, r, "SENSITIF", o.sensitifButton);
-  readControlButton(o, r, "INCR", o.incrButton);
-  readControlButton(o, r, "DECR", o.decrButton);
-  placeCopyPaste(o);
-  readBackground(o, r);
+void readControlButtons(Organ& o, const Display& d, ConfigReader& r) {
+  readPistons(o, d, r);
+  readControlButton(o, d, r, "ENREG", o.enregButton);
+  placeEnvoi(o, d);
+  readControlButton(o, d, r, "RENVOI", o.renvoiButton);
+  readControlButton(o, d, r, "SENSITIF", o.sensitifButton);
+  readControlButton(o, d, r, "INCR", o.incrButton);
+  readControlButton(o, d, r, "DECR", o.decrButton);
+  placeCopyPaste(o, d);
+  readBackground(o, d, r);
   readExpression(o, r);
-  placeBlockCancels(o);
+  placeBlockCancels(o, d);
   createPulseGenerator(o);
-  placeTacet(o);
+  placeTacet(o, d);
 
   o.dataPort = o.portBase;
   o.statusPort = o.portBase + kStatusOffset;

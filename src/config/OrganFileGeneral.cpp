@@ -44,7 +44,7 @@ void launchSampler() {
   platform::spawnDetached({"GrandOrgue"});
 }
 
-void readGeneralSettings(Organ& o, ConfigReader& r) {
+void readGeneralSettings(Organ& o, Display& d, ConfigReader& r) {
   // PORT_BASE must come first: searching it after PORT_BASE_HALL would find
   // it inside the longer word.
   r.findKeyword("PORT_BASE");
@@ -61,7 +61,7 @@ void readGeneralSettings(Organ& o, ConfigReader& r) {
   r.readText(o.midiOutputName, sizeof o.midiOutputName);
   r.skipLine();
 
-  readScreenLine(r, *gDisplay);
+  readScreenLine(r, d);
 
   r.findKeyword("CLAVIERS");
   o.keyboardCount = r.readFormatted("%3d");
@@ -88,7 +88,7 @@ void readGeneralSettings(Organ& o, ConfigReader& r) {
   if (o.rankCount < 0) refuseOrganValue("JEUX", o.rankCount, 0, kMaxRanks);
 }
 
-void readOutputRanks(Organ& o, ConfigReader& r) {
+void readOutputRanks(Organ& o, const Display& d, ConfigReader& r) {
   o.ranks.reset(new OutputRank[o.rankCount > 0 ? o.rankCount : 1]);
   const std::string onFile = buttonPicture("on.bmp");
   const std::string offFile = buttonPicture("of.bmp");
@@ -105,8 +105,8 @@ void readOutputRanks(Organ& o, ConfigReader& r) {
       y = (j / kRankColumns) * prev.height + kRankGridTop;
     }
     const Rect at{x, x, y, y};
-    loadBitmap(rank.onImage, onFile, at);
-    loadBitmap(rank.offImage, offFile, at);
+    loadBitmap(d, rank.onImage, onFile, at);
+    loadBitmap(d, rank.offImage, offFile, at);
     rank.onImage.setCaption(rank.rankName);
     rank.offImage.setCaption(rank.rankName);
 
