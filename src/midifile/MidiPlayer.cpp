@@ -71,10 +71,10 @@ MidiPlayer& midiPlayer() {
   return *player;
 }
 
-void MidiPlayer::setUpPanel() {
+void MidiPlayer::setUpPanel(Display& d) {
   std::snprintf(speedSlider.title, sizeof speedSlider.title, "VITESSE");
   speedSlider.area = Rect{500, 550, 10, 40};
-  drawSlider(speedSlider);
+  drawSlider(d, speedSlider);
   setButton(trackButton, "B_midi_piste", Rect{10, 280, 0, 30}, 2, 1);
   trackButton.setLabel("");
   trackButton.offColour = kGreen;
@@ -93,51 +93,47 @@ void MidiPlayer::setUpPanel() {
   timeSignatureButton.offColour = kGreen;
 }
 
-void MidiPlayer::drawPanel() {
-  Display& d = *gDisplay;
-  d.currentWindow = kPlayerWindow;
-  drawButton(trackButton);
-  drawButton(speedButton);
-  drawButton(timeSignatureButton);
-  drawSlider(speedSlider);
+void MidiPlayer::drawPanel(Display& d) {
+  DrawingIn player(d, kPlayerWindow);
+  drawButton(d, trackButton);
+  drawButton(d, speedButton);
+  drawButton(d, timeSignatureButton);
+  drawSlider(d, speedSlider);
   const int shown = tables.tracksInTables() < kTrackCountButtons ? tables.tracksInTables() : kTrackCountButtons;
   for (int i = 0; i < shown; ++i) {
     char label[16];
     std::snprintf(label, sizeof label, "%d", tables.trackNext[i]);
     noteCountButtons[i].setLabel(label);
-    drawButton(noteCountButtons[i]);
+    drawButton(d, noteCountButtons[i]);
   }
   d.drawStaff(kPanelStaffX, kPanelStaffY);
 }
 
-void MidiPlayer::showPanel() {
-  Display& d = *gDisplay;
+void MidiPlayer::showPanel(Display& d) {
   if (organ) organ->activeScreen = kScreenPlayer;
   d.clearWindow(kPlayerWindow);
-  d.currentWindow = kPlayerWindow;
-  drawButton(speedButton);
-  drawSlider(speedSlider);
-  drawPanel();
+  DrawingIn player(d, kPlayerWindow);
+  drawButton(d, speedButton);
+  drawSlider(d, speedSlider);
+  drawPanel(d);
 }
 
-bool MidiPlayer::speedCheck(uint64_t dueMs) {
-  Display& d = *gDisplay;
-  d.currentWindow = kPlayerWindow;
+bool MidiPlayer::speedCheck(Display& d, uint64_t dueMs) {
+  DrawingIn player(d, kPlayerWindow);
   if (d.leftPress != 1) return true;
   d.leftPress = 0;
-  if (!touchSlider(speedSlider, d.press())) return false;
+  if (!touchSlider(d, speedSlider, d.press())) return false;
   msPerTick = msPerTickOfSlider(speedSlider.value);
   schedule.changeSpeed(msPerTick, dueMs);
   char label[16];
   std::snprintf(label, sizeof label, "%3.2f", msPerTick / 10);
   speedButton.setLabel(label);
-  drawButton(speedButton);
+  drawButton(d, speedButton);
   return true;
 }
 
-int MidiPlayer::play() {
-  Display& d = *gDisplay;
-  d.currentWindow = kPlayerWindow;
+int MidiPlayer::play(Display& d) {
+  DrawingIn player(d, kPlayerWindow);
   d.drawStaff(0, kRollStaffY);
   rollX = kRollStartX;
   d.leftPress = 0;
@@ -149,11 +145,10 @@ int MidiPlayer::play() {
     dotColour = trackColour(e.track, dotColour);
     if (rollX >= d.logicalWidth) {
       d.clearWindow(kPlayerWindow);
-      drawPanel();
+      drawPanel(d);
       d.drawStaff(0, kRollStaffY);
       rollX = kRollStartX;
     }
-    d.currentWindow = kPlayerWindow;
     d.selectFill(dotColour);
     // The staff's white outline, whatever a slider drawn since selected.
     d.selectPen(kWhite);
@@ -180,14 +175,14 @@ int MidiPlayer::play() {
       // long rest, and a new speed is shown, the entry keeping its time.
       bool stopped = false;
       for (uint64_t now = d.ws->nowMs(); now < due && !stopped; now = d.ws->nowMs()) {
-        if (d.delayUntilPress(static_cast<int>(due - now))) stopped = !speedCheck(due);
+        if (d.delayUntilPress(static_cast<int>(due - now))) stopped = !speedCheck(d, due);
       }
       if (stopped) {
         result = kPlayerStopped;
         break;
       }
     }
-    if (!speedCheck(due)) {
+    if (!speedCheck(d, due)) {
       result = kPlayerStopped;
       break;
     }
@@ -196,14 +191,13 @@ int MidiPlayer::play() {
   sounding.releaseAll(output.noteOff, kVelocity);
   if (result == kPlayerStopped) {
     d.ws->passCompleted();
-    showBanner(kStopBanner);
+    showBanner(d, kStopBanner);
   }
   return result;
 }
 
-int MidiPlayer::playMidiFiles(Organ& console) {
+int MidiPlayer::playMidiFiles(Organ& console, Display& d) {
   organ = &console;
-  Display& d = *gDisplay;
   // Called from the menu the player stands over the panel; from the
   // recorder, over its deck, which the recorder draws again itself.
   const bool overPanel = organ->activeScreen != kScreenPlayer;
@@ -212,26 +206,25 @@ int MidiPlayer::playMidiFiles(Organ& console) {
     // after a piece, must not cover it.
     d.showWindow(kPlayerWindow, platform::ShowMode::Hidden);
     char path[kChooserPathSize] = {};
-    if (chooseOpenFile(path, kMidiFilter) != kChooserChosen) return kPlayerCancelled;
+    if (chooseOpenFile(d, path, kMidiFilter) != kChooserChosen) return kPlayerCancelled;
     // The chooser was drawn on the main window: the panel comes back under
     // the player's window rather than the chooser's remains.
     if (overPanel) {
       d.clearMain();
-      fullPanelRedraw(*organ);
+      fullPanelRedraw(*organ, d);
     }
     std::snprintf(title, sizeof title, "%s%s", kTitlePrefix, path);
     d.openWindow(kPlayerWindow, title, kWindowX, kWindowY, kWindowWidth, kWindowHeight, kBlack);
     d.ws->setTitle(kPlayerWindow, title);
-    d.currentWindow = kPlayerWindow;
-    setUpPanel();
+    DrawingIn player(d, kPlayerWindow);
+    setUpPanel(d);
     tables.collect(path, kEventLog);
     tables.merge();
     tables.writeListing(kListing, path);
-    showPanel();
-    if (play() == kPlayerStopped) {
+    showPanel(d);
+    if (play(d) == kPlayerStopped) {
       d.showWindow(kPlayerWindow, platform::ShowMode::Hidden);
       d.showWindow(kMainWindow, platform::ShowMode::Maximised);
-      d.currentWindow = kMainWindow;
       d.panelRedraw = 1;
       return kPlayerStopped;
     }

@@ -47,18 +47,19 @@ struct MidiPlayer {
 
   // Chooses and plays files until the organist cancels the chooser (0) or
   // stops a piece by a touch outside the slider (-1).
-  int playMidiFiles(Organ& organ);
+  int playMidiFiles(Organ& organ, Display& display);
 
-  // The steps of one file, in order (exposed for the tests).
-  void setUpPanel();
-  void showPanel();
-  void drawPanel();
+  // The steps of one file, in order (exposed for the tests), drawn in the
+  // player's window.
+  void setUpPanel(Display& display);
+  void showPanel(Display& display);
+  void drawPanel(Display& display);
   // Plays the play list: 0 at its end, -1 when a touch stopped it. Every
   // note still sounding is released before it returns.
-  int play();
+  int play(Display& display);
   // A touch during playback: the slider sets the speed (true); elsewhere it
   // stops the piece (false).
-  bool speedCheck(uint64_t dueMs);
+  bool speedCheck(Display& display, uint64_t dueMs);
 };
 
 // Created by its first user and kept for the life of the process.

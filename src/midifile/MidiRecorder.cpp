@@ -40,15 +40,15 @@ constexpr int kPlayTriangle[] = {80, 60, 100, 70, 80, 80, 80, 60};
 constexpr int kForwardLeft[] = {260, 60, 280, 70, 260, 80, 260, 60};
 constexpr int kForwardRight[] = {280, 60, 300, 70, 280, 80, 280, 60};
 
-void box(const Rect& r, int colour) {
-  gDisplay->selectFill(colour);
-  gDisplay->fillRect(r);
+void box(Display& d, const Rect& r, int colour) {
+  d.selectFill(colour);
+  d.fillRect(r);
 }
 
-void triangle(std::span<const int, 8> xy, int colour) {
-  gDisplay->selectFill(colour);
-  gDisplay->selectPen(colour);
-  gDisplay->polygon(xy);
+void triangle(Display& d, std::span<const int, 8> xy, int colour) {
+  d.selectFill(colour);
+  d.selectPen(colour);
+  d.polygon(xy);
 }
 
 void setUp(Button& b, const char* label, Rect area, int font, int offColour) {
@@ -62,9 +62,9 @@ void setUp(Button& b, const char* label, Rect area, int font, int offColour) {
 }
 
 // Lets a touch's release arrive: one pass of the recorder's own loop.
-void waitPass(int ms) {
-  gDisplay->delay(ms);
-  gDisplay->ws->passCompleted();
+void waitPass(Display& d, int ms) {
+  d.delay(ms);
+  d.ws->passCompleted();
 }
 
 }  // namespace
@@ -88,21 +88,20 @@ MidiRecorder& midiRecorder() {
   return *recorder;
 }
 
-void MidiRecorder::drawRecordSymbol() {
-  box(kRecordBox, kBoxColour);
-  gDisplay->selectFill(recordColour);
-  gDisplay->selectPen(recordColour);
-  gDisplay->ellipse(kRecordDotX, kRecordDotY, kRecordDotRadius, kRecordDotRadius);
+void MidiRecorder::drawRecordSymbol(Display& d) {
+  box(d, kRecordBox, kBoxColour);
+  d.selectFill(recordColour);
+  d.selectPen(recordColour);
+  d.ellipse(kRecordDotX, kRecordDotY, kRecordDotRadius, kRecordDotRadius);
 }
 
-void MidiRecorder::drawCounter(bool always) {
+void MidiRecorder::drawCounter(Display& d, bool always) {
   const long events = static_cast<long>(recording.events.size());
   const long elapsed = recording.running ? static_cast<long>(recording.lastMs) : shownElapsed < 0 ? 0 : shownElapsed;
   if (!always && events == shownEvents && elapsed == shownElapsed) return;
   shownEvents = events;
   shownElapsed = elapsed;
-  Display& d = *gDisplay;
-  box(kCounterBox, kGreen);
+  box(d, kCounterBox, kGreen);
   char text[64];
   std::snprintf(text, sizeof text, "%4ld Nboucles:%12ld", events, elapsed);
   d.setTextColour(kLabelColour);
@@ -112,34 +111,32 @@ void MidiRecorder::drawCounter(bool always) {
   d.drawTextFitted(kCounterBox, text);
 }
 
-void MidiRecorder::drawScreen(Organ& o) {
-  Display& d = *gDisplay;
-  d.currentWindow = kMainWindow;
+void MidiRecorder::drawScreen(Organ& o, Display& d) {
+  DrawingIn main(d, kMainWindow);
   d.clearMain();
-  box(kRewindBox, kBoxColour);
-  triangle(kRewindLeft, kGreen);
-  triangle(kRewindRight, kGreen);
-  box(kPlayBox, kBoxColour);
-  triangle(kPlayTriangle, kBlue);
-  drawRecordSymbol();
-  box(kStopBox, kBoxColour);
-  box(kStopSquare, kYellow);
-  box(kForwardBox, kBoxColour);
-  triangle(kForwardLeft, kGreen);
-  triangle(kForwardRight, kGreen);
-  drawCounter(true);
-  drawButton(fileButton);
-  drawButton(storeButton);
-  drawButton(actionButton);
+  box(d, kRewindBox, kBoxColour);
+  triangle(d, kRewindLeft, kGreen);
+  triangle(d, kRewindRight, kGreen);
+  box(d, kPlayBox, kBoxColour);
+  triangle(d, kPlayTriangle, kBlue);
+  drawRecordSymbol(d);
+  box(d, kStopBox, kBoxColour);
+  box(d, kStopSquare, kYellow);
+  box(d, kForwardBox, kBoxColour);
+  triangle(d, kForwardLeft, kGreen);
+  triangle(d, kForwardRight, kGreen);
+  drawCounter(d, true);
+  drawButton(d, fileButton);
+  drawButton(d, storeButton);
+  drawButton(d, actionButton);
   keyboardSourceButton.setLabel(o.virtualKeyboardMode == 1 ? "clavier virtuel" : W("clavier réel"));
-  drawButton(keyboardSourceButton);
-  drawButton(tempoButton);
-  drawButton(backButton);
-  recordings.refresh(o);
+  drawButton(d, keyboardSourceButton);
+  drawButton(d, tempoButton);
+  drawButton(d, backButton);
+  recordings.refresh(o, d);
 }
 
-bool MidiRecorder::store() {
-  Display& d = *gDisplay;
+bool MidiRecorder::store(Display& d) {
   const uint64_t now = d.ws->nowMs();
   const bool wasRunning = recording.running;
   recording.stop(now);
@@ -147,19 +144,18 @@ bool MidiRecorder::store() {
   // The notes stay until a new recording starts: a second Store writes the
   // same file again, and a recording still switched on goes on.
   recording.running = wasRunning;
-  drawCounter(true);
+  drawCounter(d, true);
   return written;
 }
 
-int MidiRecorder::recorderStep(Organ& o) {
-  Display& d = *gDisplay;
+int MidiRecorder::recorderStep(Organ& o, Display& d) {
   if (gRecorderHooks.soundingSteps) gRecorderHooks.soundingSteps(o);
   if (recording.running) {
     uint64_t masks[kRecordedKeyboards];
     for (int k = 0; k < kRecordedKeyboards; ++k) masks[k] = o.clav64in[k].load(std::memory_order_relaxed);
     recording.capture(masks, d.ws->nowMs());
-    d.currentWindow = kMainWindow;
-    drawCounter(false);
+    DrawingIn main(d, kMainWindow);
+    drawCounter(d, false);
   }
   if (gRecorderHooks.typedKeys) gRecorderHooks.typedKeys(o);
   if (d.leftPress != 1) return kRecorderStays;
@@ -169,26 +165,25 @@ int MidiRecorder::recorderStep(Organ& o) {
     return kRecorderStays;
   }
   d.delay(kStepMs);
-  int x, y;
-  d.getPointer(x, y);
-  d.currentWindow = kMainWindow;
-  const bool onRecord = hitTest(kRecordBox) == 1;
+  const Press p = d.press();
+  DrawingIn main(d, kMainWindow);
+  const bool onRecord = hitTest(p, kRecordBox);
   if (!onRecord) {
     actionButton.setLabel("FIN ENREGISTREMENT");
-    drawButton(actionButton);
+    drawButton(d, actionButton);
     recordColour = kRecordIdleColour;
-    drawRecordSymbol();
+    drawRecordSymbol(d);
     recording.stop(d.ws->nowMs());
     // The whole performance goes to the organ's recordings.
     if (recordRunning()) {
       recordStop(o);
-      recordings.refresh(o);
+      recordings.refresh(o, d);
     }
   } else if (recordFlag == 0) {
     actionButton.setLabel("ENREGISTREMENT");
-    drawButton(actionButton);
+    drawButton(d, actionButton);
     recordColour = kRecordingColour;
-    drawRecordSymbol();
+    drawRecordSymbol(d);
     recording.start(d.ws->nowMs());
     recordStart(o);
   }
@@ -196,37 +191,37 @@ int MidiRecorder::recorderStep(Organ& o) {
 
   // "RETOUR": like any press off the record symbol it ends a recording,
   // which stays in memory for a later "Store".
-  if (hitTest(backButton.area)) {
-    while (d.pointerButtons() == 1) waitPass(kStepMs);
+  if (hitTest(p, backButton.area)) {
+    while (d.pointerButtons() == 1) waitPass(d, kStepMs);
     return kRecorderLeaves;
   }
 
-  if (hitTest(kPlayBox)) {
+  if (hitTest(p, kPlayBox)) {
     o.activeScreen = kScreenPlayer;
-    midiPlayer().playMidiFiles(o);
+    midiPlayer().playMidiFiles(o, d);
     o.activeScreen = kScreenRecorder;
     // The file chooser was drawn over the deck on the main window.
-    drawScreen(o);
+    drawScreen(o, d);
   }
-  if (hitTest(storeButton.area)) {
-    store();
-    while (d.pointerButtons() == 1) waitPass(kStoreHeldMs);
+  if (hitTest(p, storeButton.area)) {
+    store(d);
+    while (d.pointerButtons() == 1) waitPass(d, kStoreHeldMs);
     storeButton.offColour = kGreen;
-    drawButton(storeButton);
+    drawButton(d, storeButton);
   }
-  recordings.press(o);
-  while (d.pointerButtons() == 1) waitPass(kStepMs);
-  drawButton(keyboardSourceButton);
+  recordings.press(o, d, p);
+  while (d.pointerButtons() == 1) waitPass(d, kStepMs);
+  drawButton(d, keyboardSourceButton);
   return kRecorderStays;
 }
 
-void MidiRecorder::run(Organ& o) {
+void MidiRecorder::run(Organ& o, Display& d) {
   o.activeScreen = kScreenRecorder;
-  drawScreen(o);
+  drawScreen(o, d);
   for (;;) {
     // A MIDI device error ends the program: the main loop sees it next.
     if (o.quitRequested == 1) return;
-    if (recorderStep(o) == kRecorderLeaves) return;
-    waitPass(kStepMs);
+    if (recorderStep(o, d) == kRecorderLeaves) return;
+    waitPass(d, kStepMs);
   }
 }

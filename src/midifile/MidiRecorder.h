@@ -55,16 +55,16 @@ struct MidiRecorder {
   MidiRecorder& operator=(const MidiRecorder&) = delete;
 
   // Clears the main window and draws the whole screen.
-  void drawScreen(Organ& organ);
-  void drawRecordSymbol();
-  void drawCounter(bool always);
+  void drawScreen(Organ& organ, Display& display);
+  void drawRecordSymbol(Display& display);
+  void drawCounter(Display& display, bool always);
   // One pass of the recorder's loop: the organ's steps, the capture of key
   // changes, then at most one press. kRecorderLeaves after "RETOUR".
-  int recorderStep(Organ& organ);
+  int recorderStep(Organ& organ, Display& display);
   // Writes "filemidi.mid"; false when it could not be written.
-  bool store();
+  bool store(Display& display);
   // Runs the screen until "RETOUR" (or a MIDI error ending the program).
-  void run(Organ& organ);
+  void run(Organ& organ, Display& display);
 };
 
 // Created by its first user and kept for the life of the process.

@@ -37,15 +37,14 @@ RecordingList::RecordingList() {
   setUp(deleteButton, "SUPPRIMER", Rect{540, 640, 260, 290});
 }
 
-void RecordingList::refresh(const Organ& o) {
+void RecordingList::refresh(const Organ& o, Display& d) {
   recordings = listRecordings(recordingsFolder(o));
   if (selected >= static_cast<int>(recordings.size())) selected = -1;
-  draw();
+  draw(d);
 }
 
-void RecordingList::draw() {
-  Display& d = *gDisplay;
-  d.currentWindow = kMainWindow;
+void RecordingList::draw(Display& d) {
+  DrawingIn main(d, kMainWindow);
   for (int i = 0; i < kShownRecordings; ++i) {
     Button& b = lines[i];
     if (i < static_cast<int>(recordings.size())) {
@@ -59,44 +58,44 @@ void RecordingList::draw() {
       b.setLabel("");
     }
     b.state = i == selected ? 1 : 0;
-    drawButton(b);
+    drawButton(d, b);
   }
-  drawButton(replayButton);
-  drawButton(stopButton);
-  drawButton(deleteButton);
+  drawButton(d, replayButton);
+  drawButton(d, stopButton);
+  drawButton(d, deleteButton);
 }
 
-bool RecordingList::press(Organ& o) {
+bool RecordingList::press(Organ& o, Display& d, const Press& p) {
   if (confirming) {
     confirming = false;
-    const int field = confirmBoxHit();
-    eraseConfirmBox();
+    const int field = confirmBoxHit(d, p);
+    eraseConfirmBox(d);
     if (field == kOk && selected >= 0 && selected < static_cast<int>(recordings.size())) {
       deleteRecording(recordings[selected].path);
       selected = -1;
     }
-    refresh(o);
+    refresh(o, d);
     return true;
   }
   for (int i = 0; i < kShownRecordings; ++i) {
-    if (!hitTest(lines[i].area)) continue;
+    if (!hitTest(p, lines[i].area)) continue;
     selected = i < static_cast<int>(recordings.size()) ? i : -1;
-    draw();
+    draw(d);
     return true;
   }
   const bool chosen = selected >= 0 && selected < static_cast<int>(recordings.size());
-  if (hitTest(replayButton.area)) {
+  if (hitTest(p, replayButton.area)) {
     if (chosen) replayStart(o, recordings[selected].path);
     return true;
   }
-  if (hitTest(stopButton.area)) {
+  if (hitTest(p, stopButton.area)) {
     replayStop(o);
     return true;
   }
-  if (hitTest(deleteButton.area)) {
+  if (hitTest(p, deleteButton.area)) {
     if (!chosen) return true;
     std::string text = W("Supprimer ") + recordings[selected].name + " ?";
-    showConfirmBox(kConfirmX, kConfirmY, text, kFramed);
+    showConfirmBox(d, kConfirmX, kConfirmY, text, kFramed);
     confirming = true;
     return true;
   }

@@ -24,9 +24,10 @@ struct RecordingList {
 
   RecordingList();
   // Reads the organ's recordings folder again and draws the list.
-  void refresh(const Organ& organ);
-  void draw();
+  void refresh(const Organ& organ, Display& display);
+  // In the main window.
+  void draw(Display& display);
   // A press on the recorder screen (pointer already taken): true when it
   // fell on the list or its buttons.
-  bool press(Organ& organ);
+  bool press(Organ& organ, Display& display, const Press& press);
 };
