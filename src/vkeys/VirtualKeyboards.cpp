@@ -101,43 +101,43 @@ void letGo(Organ& o, int keyboard, int key) {
   if (setKeyBit(o.clav64in[keyboard], key, 1) == 0) gVirtualKeys.latched[keyboard] &= ~(uint64_t{1} << key);
 }
 
-void showTouchedNote(Organ& o) {
+void showTouchedNote(Organ& o, Display& d) {
   const int note = gVirtualKeys.cursorNote;
   char label[16];
   std::snprintf(label, sizeof label, "%2d %s", note + 1, kNoteNames[note % 12]);
   o.touchedNoteButton.setLabel(label);
-  drawButton(o.touchedNoteButton);
+  drawButton(d, o.touchedNoteButton);
 }
 
 const Rect& originOf(const Organ& o, int keyboard) { return o.virtualKeyboardOrigins[keyboard]; }
 
 // Typed keys: the cursor key of keyboard touchedKeyboard comes up.
-void release(Organ& o) {
+void release(Organ& o, Display& d) {
   const int k = o.touchedKeyboard;
   const int note = gVirtualKeys.cursorNote;
-  drawKey(originOf(o, k).left, originOf(o, k).top, note, naturalColour(note));
+  drawKey(d, originOf(o, k).left, originOf(o, k).top, note, naturalColour(note));
   letGo(o, k, note);
 }
 
 // Typed keys: the cursor key goes down and sounds, and its name is shown.
-void press(Organ& o) {
+void press(Organ& o, Display& d) {
   const int k = o.touchedKeyboard;
   const int note = gVirtualKeys.cursorNote;
   if (!isKey(note)) return;
-  drawKey(originOf(o, k).left, originOf(o, k).top, note, kKeyDownColour);
+  drawKey(d, originOf(o, k).left, originOf(o, k).top, note, kKeyDownColour);
   hold(o, k, note);
   sendNoteOn(note + kNoteOffset, kVelocity, k);
-  showTouchedNote(o);
+  showTouchedNote(o, d);
 }
 
 // Moving to another keyboard lets the cursor key go there first; when it was
 // down its note is ended too, or the sampler would go on sounding a key that
 // is shown up and no longer holds its pipes.
-void releaseBeforeMoving(Organ& o) {
+void releaseBeforeMoving(Organ& o, Display& d) {
   const int k = o.touchedKeyboard;
   const int note = gVirtualKeys.cursorNote;
   const bool wasDown = testKeyBit(o.clav64in[k].load(std::memory_order_relaxed), note) == 0;
-  release(o);
+  release(o, d);
   if (wasDown) sendNoteOff(note + kNoteOffset, kVelocity, k);
 }
 
@@ -145,8 +145,7 @@ void releaseBeforeMoving(Organ& o) {
 // lifted. It returns on the release itself rather than on a timer tick, so
 // the touched key reaches the pipes at once; it also gives up when the
 // window is closed meanwhile or the message pump has nothing more to give.
-void waitForLift(const Organ& o) {
-  Display& d = *gDisplay;
+void waitForLift(const Organ& o, Display& d) {
   while (d.leftDown != 0 && o.virtualKeyboardMode == 1) {
     if (!d.pumpMessage(true)) break;
   }
@@ -170,9 +169,8 @@ void layoutVirtualKeyboards(Organ& o) {
   for (uint64_t& held : gVirtualKeys.latched) held = 0;
 }
 
-void drawKey(int x0, int y0, int key, int colour) {
+void drawKey(Display& d, int x0, int y0, int key, int colour) {
   if (!isKey(key)) return;
-  Display& d = *gDisplay;
   const int s = key % 12;
   const int base = key / 12 * kOctaveUnits + kWhitePosition[s] * kKeyUnit;
   if (isBlack(s)) {
@@ -221,9 +219,8 @@ int testKeyBit(uint64_t mask, int key) {
   return static_cast<int>((mask >> key) & 1);
 }
 
-void touchVirtualKeyboards(Organ& o) {
-  int x = 0, y = 0;
-  gDisplay->getPointer(x, y);
+void touchVirtualKeyboards(Organ& o, Display& d, const Press& p) {
+  const int x = p.x, y = p.y;
   const int n = keyboardsShown(o);
   for (int i = 0; i < n; ++i) {
     const int kx = originOf(o, i).left;
@@ -231,14 +228,14 @@ void touchVirtualKeyboards(Organ& o) {
     // Every edge is outside: a touch on the border between two keyboards plays neither.
     if (!(kx < x && x < kx + kTouchWidth && ky < y && y < ky + kWhiteKeyHeight)) continue;
     o.touchedKeyboard = i;
-    toggleKeyAt(o, o.clav64in[i], x, y, kx, ky);
-    showTouchedNote(o);
+    toggleKeyAt(o, d, o.clav64in[i], x, y, kx, ky);
+    showTouchedNote(o, d);
     // One touch, one latch: a finger left on the key does not toggle it again.
-    waitForLift(o);
+    waitForLift(o, d);
   }
 }
 
-void toggleKeyAt(Organ& o, std::atomic<uint64_t>& mask, int x, int y, int kx, int ky) {
+void toggleKeyAt(Organ& o, Display& d, std::atomic<uint64_t>& mask, int x, int y, int kx, int ky) {
   const int slot = (x - kx) / kSlotWidth;
   const int k = slot % 7;
   const int semitone = y > ky + kBlackKeyHeight ? kLowerSemitone[k] : kUpperSemitone[k];
@@ -248,19 +245,19 @@ void toggleKeyAt(Organ& o, std::atomic<uint64_t>& mask, int x, int y, int kx, in
   if (note >= kKeys) return;
   const int keyboard = o.touchedKeyboard;
   if (testKeyBit(mask.load(std::memory_order_relaxed), note) == 1) {
-    drawKey(kx, ky, note, kKeyDownColour);
+    drawKey(d, kx, ky, note, kKeyDownColour);
     setKeyBit(mask, note, 0);
     gVirtualKeys.latched[keyboard] |= uint64_t{1} << note;
     sendNoteOn(note + kNoteOffset, kVelocity, keyboard);
   } else {
-    drawKey(kx, ky, note, naturalColour(note));
+    drawKey(d, kx, ky, note, naturalColour(note));
     setKeyBit(mask, note, 1);
     gVirtualKeys.latched[keyboard] &= ~(uint64_t{1} << note);
     sendNoteOff(note + kNoteOffset, kVelocity, keyboard);
   }
 }
 
-void typedVirtualKey(Organ& o, int ch) {
+void typedVirtualKey(Organ& o, Display& d, int ch) {
   const int n = keyboardsShown(o);
   if (n == 0) return;
   if (o.touchedKeyboard < 0 || o.touchedKeyboard >= n) o.touchedKeyboard = 0;
@@ -269,7 +266,7 @@ void typedVirtualKey(Organ& o, int ch) {
     case kKeySpace:
       if (v.holdToggle == 0) {
         v.holdToggle = 1;
-        release(o);
+        release(o, d);
         sendNoteOff(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
         break;
       }
@@ -279,30 +276,30 @@ void typedVirtualKey(Organ& o, int ch) {
       // the same key still down, and the next release's one note-off lets it
       // go. A cursor beyond the last key sounds nothing.
       if (isKey(v.cursorNote)) {
-        drawKey(originOf(o, o.touchedKeyboard).left, originOf(o, o.touchedKeyboard).top, v.cursorNote,
+        drawKey(d, originOf(o, o.touchedKeyboard).left, originOf(o, o.touchedKeyboard).top, v.cursorNote,
                 kKeyDownColour);
         hold(o, o.touchedKeyboard, v.cursorNote);
         sendNoteOn(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
       }
       v.holdToggle = 0;
-      press(o);
+      press(o, d);
       break;
     case kKeyPlus:
     case kKeyArrowUp:
       v.holdToggle = 0;
-      release(o);
+      release(o, d);
       sendNoteOff(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
       if (v.cursorNote < kKeys - 1) v.cursorNote += v.noteStep;
-      press(o);
+      press(o, d);
       break;
     case kKeyMinus:
     case kKeyArrowDown:
       v.holdToggle = 0;
       if (v.cursorNote < v.noteStep) break;
-      release(o);
+      release(o, d);
       sendNoteOff(v.cursorNote + kNoteOffset, kVelocity, o.touchedKeyboard);
       v.cursorNote -= v.noteStep;
-      press(o);
+      press(o, d);
       break;
     case kKeyOne:
       v.noteStep = 1;
@@ -312,22 +309,21 @@ void typedVirtualKey(Organ& o, int ch) {
       break;
     case kKeyExclamation:
       if (o.touchedKeyboard >= n - 1) break;
-      releaseBeforeMoving(o);
+      releaseBeforeMoving(o, d);
       ++o.touchedKeyboard;
-      press(o);
+      press(o, d);
       break;
     case kKeyQuote:
-      releaseBeforeMoving(o);
+      releaseBeforeMoving(o, d);
       if (o.touchedKeyboard > 0) --o.touchedKeyboard;
-      press(o);
+      press(o, d);
       break;
     default:
       break;
   }
 }
 
-void openVirtualKeyboardWindow(Organ& o, std::string_view title, int, int) {
-  Display& d = *gDisplay;
+void openVirtualKeyboardWindow(Organ& o, Display& d, std::string_view title, int, int) {
   const int n = std::clamp(o.keyboardCount, 0, kKeyboardSlots);
   // The window is its content, whoever opens it (V or the keyboard mode
   // button): every keyboard with its touch area, the pedalboard and the
@@ -339,11 +335,11 @@ void openVirtualKeyboardWindow(Organ& o, std::string_view title, int, int) {
   d.ws->setTitle(kVirtualKeyboardWindow, title);
   // What another organ drew here goes; every keyboard is drawn afresh at the
   // next redraw.
-  const WindowId current = d.currentWindow;
-  d.currentWindow = kVirtualKeyboardWindow;
-  d.selectFill(kGreen);
-  d.fillRect(0, 0, d.logicalWidth * d.screens, d.logicalHeight);
-  d.currentWindow = current;
+  {
+    DrawingIn keyboards(d, kVirtualKeyboardWindow);
+    d.selectFill(kGreen);
+    d.fillRect(0, 0, d.logicalWidth * d.screens, d.logicalHeight);
+  }
   for (int k = 0; k < n; ++k) o.drawnKeys[k] = ~o.clav64in[k].load(std::memory_order_relaxed);
 }
 

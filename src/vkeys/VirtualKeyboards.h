@@ -30,7 +30,7 @@ void layoutVirtualKeyboards(Organ& organ);
 
 // One key of a keyboard whose origin is (x, y), in a colour number, into the
 // current window. Keys outside 0-63 draw nothing.
-void drawKey(int x, int y, int key, int colour);
+void drawKey(Display& display, int x, int y, int key, int colour);
 
 // Bit operations on a key mask: value 1 sets the key's bit (key up), any
 // other value clears it (key down). -1 and nothing done for a key outside
@@ -41,21 +41,21 @@ int setKeyBit(std::atomic<uint64_t>& mask, int key, int value);
 int testKeyBit(uint64_t mask, int key);
 
 // A press in kVirtualKeyboardWindow (main loop): latches the key under the finger, shows
-// its name, and returns once the finger is lifted.
-void touchVirtualKeyboards(Organ& organ);
+// its name (in the current window), and returns once the finger is lifted.
+void touchVirtualKeyboards(Organ& organ, Display& display, const Press& press);
 // Latches the key of keyboard touchedKeyboard under (x, y), the keyboard's
 // origin being (kx, ky): a key up goes down with a note-on, a key down
 // comes up with a note-off.
-void toggleKeyAt(Organ& organ, std::atomic<uint64_t>& mask, int x, int y, int kx, int ky);
+void toggleKeyAt(Organ& organ, Display& display, std::atomic<uint64_t>& mask, int x, int y, int kx, int ky);
 // A typed character while the keyboards are shown: moves or plays the
 // cursor note on keyboard touchedKeyboard.
-void typedVirtualKey(Organ& organ, int ch);
+void typedVirtualKey(Organ& organ, Display& display, int ch);
 
 // Shows kVirtualKeyboardWindow with its title, at least width x height logical units,
 // grown and lifted so that every keyboard of this organ, its touch area and
 // the touched note fit on the screen; every keyboard is drawn afresh at the
 // next redraw.
-void openVirtualKeyboardWindow(Organ& organ, std::string_view title, int width, int height);
+void openVirtualKeyboardWindow(Organ& organ, Display& display, std::string_view title, int width, int height);
 
 // Lets go every latched key with its note-off, so the sampler keeps no note
 // that no key holds any more. Called when the keyboards stop being playable
