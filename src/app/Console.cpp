@@ -13,6 +13,7 @@
 #include "app/RemoteConsole.h"
 #include "config/OptionsFile.h"
 #include "gfx/Display.h"
+#include "gfx/MessageBox.h"
 #include "midi/MidiIo.h"
 #include "midifile/MidiRecorder.h"
 #include "midifile/Replay.h"
@@ -33,6 +34,7 @@
 #include "vkeys/VirtualKeyboards.h"
 
 Organ* gOrgan = nullptr;
+Display* gDisplay = nullptr;
 
 namespace {
 
@@ -116,36 +118,36 @@ void endForMidiErrorOfOrgan(void* context) {
 }
 
 // The monitor's close button does what closing its window does.
-void monitorPress() {
-  Display& d = *gDisplay;
-  if (!gMidiIo || !hitTest(gMidiIo->monitorCloseButton.area)) return;
+void monitorPress(Display& d, const Press& p) {
+  if (!gMidiIo || !hitTest(p, gMidiIo->monitorCloseButton.area)) return;
   d.dispatch(platform::Event{platform::EventType::Close, kMonitorWindow, 0, 0, 0});
 }
 
 // Offers a consumed press to the handlers of the window that recorded it.
 int pointerDispatch(Organ& o) {
   Display& d = *gDisplay;
-  touchDeviceLists(o);
-  switch (d.eventWindow) {
+  const Press p = d.press();
+  touchDeviceLists(o, d, p);
+  switch (p.window) {
     case kMainWindow: {
       int r = mainWindowPress(o);
       if (r == kCycleEnd || r == kCycleRestart) return r;
       break;
     }
     case kKeypadWindow:
-      if (o.numberEntryActive == 1) numberKeypadPress(o, d.press());
+      if (o.numberEntryActive == 1) numberKeypadPress(o, d, p);
       break;
     case kNameKeyboardWindow:
-      if (o.nameEntryActive == 1) nameKeyboardPress(o, d.press());
+      if (o.nameEntryActive == 1) nameKeyboardPress(o, d, p);
       break;
     case kVirtualKeyboardWindow:
       if (o.virtualKeyboardMode == 1) {
-        d.currentWindow = kVirtualKeyboardWindow;
-        touchVirtualKeyboards(o);
+        DrawingIn keyboards(d, kVirtualKeyboardWindow);
+        touchVirtualKeyboards(o, d, p);
       }
       break;
     case kMonitorWindow:
-      monitorPress();
+      monitorPress(d, p);
       break;
     default:
       break;
@@ -204,10 +206,11 @@ bool loopInputWaiting() { return platform::loopWakePending() || (gDisplay && gDi
 // Presses and typed keys that play the virtual keyboards.
 void recorderOtherPress(Organ& o) {
   Display& d = *gDisplay;
-  if (d.eventWindow == kMonitorWindow) monitorPress();
-  if (d.eventWindow != kVirtualKeyboardWindow || o.virtualKeyboardMode != 1) return;
-  d.currentWindow = kVirtualKeyboardWindow;
-  touchVirtualKeyboards(o);
+  const Press p = d.press();
+  if (p.window == kMonitorWindow) monitorPress(d, p);
+  if (p.window != kVirtualKeyboardWindow || o.virtualKeyboardMode != 1) return;
+  DrawingIn keyboards(d, kVirtualKeyboardWindow);
+  touchVirtualKeyboards(o, d, p);
 }
 
 // V shows or hides the virtual keyboards over the deck, as on the panel, so
@@ -218,11 +221,11 @@ void recorderToggleVirtualKeyboards(Organ& o) {
   MidiRecorder& recorder = midiRecorder();
   if (o.virtualKeyboardMode != 1) {
     o.virtualKeyboardMode = 1;
-    openVirtualKeyboardWindow(o, "CLAVIERS VIRTUELS", kVirtualKeyboardsWidth,
+    openVirtualKeyboardWindow(o, d, "CLAVIERS VIRTUELS", kVirtualKeyboardsWidth,
                               kKeyboardPitch * o.keyboardCount + kVirtualKeyboardsExtra);
     d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Normal);
-    d.currentWindow = kVirtualKeyboardWindow;
-    drawVirtualKeyboardKeys(o);
+    DrawingIn keyboards(d, kVirtualKeyboardWindow);
+    drawVirtualKeyboardKeys(o, d);
     recorder.keyboardSourceButton.setLabel("clavier virtuel");
   } else {
     o.virtualKeyboardMode = 0;
@@ -230,8 +233,8 @@ void recorderToggleVirtualKeyboards(Organ& o) {
     releaseVirtualKeys(o);
     recorder.keyboardSourceButton.setLabel(W("clavier réel"));
   }
-  d.currentWindow = kMainWindow;
-  drawButton(recorder.keyboardSourceButton);
+  DrawingIn main(d, kMainWindow);
+  drawButton(d, recorder.keyboardSourceButton);
 }
 
 void recorderTypedKeys(Organ& o) {
@@ -243,17 +246,17 @@ void recorderTypedKeys(Organ& o) {
     return;
   }
   if (o.virtualKeyboardMode != 1) return;
-  d.currentWindow = kVirtualKeyboardWindow;
-  typedVirtualKey(o, key);
+  DrawingIn keyboards(d, kVirtualKeyboardWindow);
+  typedVirtualKey(o, d, key);
 }
 
 }  // namespace
 
 void redrawConsoleScreens() {
   if (!gOrgan) return;
-  const Display& d = *gDisplay;
+  Display& d = *gDisplay;
   const bool whole = (d.panelRedraw & kRedrawScreen) != 0 || d.redrawRequest.load(std::memory_order_relaxed) != 0;
-  screenRedraw(*gOrgan);
+  screenRedraw(*gOrgan, d);
   drawRemoteLine(*gOrgan, whole);
 }
 
@@ -275,15 +278,13 @@ int keyboardCommandStep(Organ& o) {
       uint8_t m = o.virtualKeyboardMode;
       o.virtualKeyboardMode = static_cast<uint8_t>(1 - m);
       if (m == 0) {
-        d.currentWindow = kVirtualKeyboardWindow;
-        openVirtualKeyboardWindow(o, "CLAVIERS VIRTUELS", kVirtualKeyboardsWidth,
+        openVirtualKeyboardWindow(o, d, "CLAVIERS VIRTUELS", kVirtualKeyboardsWidth,
                                   kKeyboardPitch * o.keyboardCount + kVirtualKeyboardsExtra);
         o.activeScreen = kScreenVirtualKeyboards;
         d.showWindow(kMainWindow, platform::ShowMode::Maximised);
         d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Normal);
         d.redrawRequest = kRedrawScreen;
       } else {
-        d.currentWindow = kMainWindow;
         o.activeScreen = kScreenPanel;
         o.panelActive = 1;
         d.redrawRequest = kRedrawFull;
@@ -304,7 +305,6 @@ int keyboardCommandStep(Organ& o) {
         d.showWindow(kMainWindow, platform::ShowMode::Maximised);
         d.showWindow(kRanksWindow, platform::ShowMode::Normal);
         o.activeScreen = kScreenRanks;
-        d.currentWindow = kMainWindow;
       } else {
         d.showWindow(kMainWindow, platform::ShowMode::Maximised);
         d.showWindow(kRanksWindow, platform::ShowMode::Hidden);
@@ -330,8 +330,8 @@ int keyboardCommandStep(Organ& o) {
       break;
   }
   if (o.virtualKeyboardMode == 1) {
-    d.currentWindow = kVirtualKeyboardWindow;
-    typedVirtualKey(o, d.lastKeyDown);
+    DrawingIn keyboards(d, kVirtualKeyboardWindow);
+    typedVirtualKey(o, d, d.lastKeyDown);
   }
   return 1;
 }
@@ -354,15 +354,15 @@ uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
 int mainLoopPass(Organ& o) {
   Display& d = *gDisplay;
   if (o.quitRequested == 1) return kCycleEnd;
-  showMonitorLine(o);
+  showMonitorLine(o, d);
   if (o.wheelEventPending == 1) {
-    wheelStep(o, d.wheelDelta);
+    wheelStep(o, d, d.wheelDelta);
     o.wheelEventPending = 0;
   }
-  dispatchCommands(o);
+  dispatchCommands(o, d);
   runScriptActions(o);
   remoteConsoleStep(o);
-  if (d.rightPress == 1) waitForRegisterCommand(o);
+  if (d.rightPress == 1) waitForRegisterCommand(o, d);
   // A press held during a button's flash is handled now, in its turn.
   d.takeHeldPress();
   if (d.leftPress == 1) {
@@ -374,12 +374,12 @@ int mainLoopPass(Organ& o) {
   }
   // Keys latched on the screen are let go once they can no longer be played.
   if (o.virtualKeyboardMode != 1) releaseVirtualKeys(o);
-  openMidiDevices(o);
-  pulseStep(o, centiseconds());
+  openMidiDevices(o, d);
+  pulseStep(o, d, centiseconds());
   soundingSteps(o);
   if (o.ranksWindowShown == 1) {
-    d.currentWindow = kRanksWindow;
-    drawOutputRanks(o);
+    DrawingIn ranks(d, kRanksWindow);
+    drawOutputRanks(o, d);
   }
   d.refresh();
   bool took = d.pumpMessage(false);
@@ -399,13 +399,13 @@ int runCycle(Organ& o, const char* path) {
   // at every load (the port may have come back, or be another one now).
   openPortDriver(static_cast<unsigned>(o.portBase));
   forgetRelayBusTiming();
-  enumerateMidiDevices(o);
+  enumerateMidiDevices(o, d);
   d.panelRedraw = kRedrawFull;
   resetInputKeys(o, false);
   // Repaint the whole main window.
   d.panelRedraw = kRedrawFull;
   setConsoleTitle(o);
-  openMidiDevices(o);
+  openMidiDevices(o, d);
   o.pendingCommands = kRemoteGeneralCancel;
   for (;;) {
     int r = mainLoopPass(o);
@@ -447,6 +447,13 @@ void installConsoleHooks() {
   w.wheelTurned = wheelTurned;
   w.wheelTaken = wheelTaken;
   gWindowHooks = w;
+  // Boxes go to the display of the running console, on the first screen.
+  gMessageBoxHooks.context = &gDisplay;
+  gMessageBoxHooks.show = [](void* context, std::string_view text, std::string_view caption) {
+    Display* d = *static_cast<Display**>(context);
+    if (d && d->ws) d->messageBox(text, caption);
+    return d && d->ws;
+  };
   gMidiHooks.context = &gOrgan;
   gMidiHooks.endForError = endForMidiErrorOfOrgan;
   gVirtualKeyHooks.drawKey = drawKey;

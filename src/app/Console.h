@@ -4,11 +4,16 @@
 #include <atomic>
 #include <cstdint>
 
+struct Display;
 struct Organ;
 
 // The Organ of the running cycle (main thread): the wiring's one way to it,
 // for the hooks and the exit save. Below app/ the Organ is always passed.
 extern Organ* gOrgan;
+// The console's display, made once by main's wiring: the same way to it for
+// the hooks, the main loop and the exit save. Below app/ the Display is
+// always passed.
+extern Display* gDisplay;
 
 constexpr int kCycleEnd = 0;
 constexpr int kCycleRestart = 2;
@@ -32,8 +37,9 @@ int keyboardCommandStep(Organ& organ);
 void setConsoleTitle(Organ& organ);
 
 // Fills the hook records through which the lower layers reach the console:
-// gWindowHooks (gfx), gMidiHooks (midi), gVirtualKeyHooks (organ). Run once
-// by main's wiring before anything can use them.
+// gWindowHooks and gMessageBoxHooks (gfx), gMidiHooks (midi),
+// gVirtualKeyHooks (organ). Run once by main's wiring before anything can
+// use them.
 void installConsoleHooks();
 // The refresh step's redraw (gScreenRedraw): the screens of the loaded organ.
 void redrawConsoleScreens();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "app/Console.h"
 #include "gfx/Button.h"
 #include "gfx/Display.h"
 #include "platform/Files.h"
@@ -101,9 +102,8 @@ struct HelpPages {
     button(close, "FERMER", Rect{520, 630, 440, 475});
   }
 
-  void draw() {
-    Display& d = *gDisplay;
-    d.currentWindow = kMainWindow;
+  void draw(Display& d) {
+    DrawingIn main(d, kMainWindow);
     d.selectFill(kBlack);
     d.fillRect(0, 0, d.logicalWidth, d.logicalHeight);
     d.selectFont(kTextFont);
@@ -119,16 +119,16 @@ struct HelpPages {
     next.state = first + perPage() < static_cast<int>(lines.size()) ? 0 : 1;
     previous.offColour = next.offColour = kBlue;
     previous.onColour = next.onColour = kDarkSlateGrey;
-    drawButton(previous);
-    drawButton(next);
-    drawButton(close);
+    drawButton(d, previous);
+    drawButton(d, next);
+    drawButton(d, close);
   }
 
   // True when the organist is done with the help.
-  bool press() {
-    if (hitTest(close.area)) return true;
-    if (hitTest(previous.area) && first > 0) first = std::max(0, first - perPage());
-    if (hitTest(next.area) && first + perPage() < static_cast<int>(lines.size())) first += perPage();
+  bool press(const Press& p) {
+    if (hitTest(p, close.area)) return true;
+    if (hitTest(p, previous.area) && first > 0) first = std::max(0, first - perPage());
+    if (hitTest(p, next.area) && first + perPage() < static_cast<int>(lines.size())) first += perPage();
     return false;
   }
 };
@@ -243,7 +243,7 @@ void showHelp() {
   d.ws->log(std::string("DOCUMENTATION ") + kHelpFile);
   HelpPages pages;
   pages.setUp();
-  d.currentWindow = kMainWindow;
+  DrawingIn main(d, kMainWindow);
   d.selectFont(kTextFont);
   const std::string_view rtf(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   for (const std::string& p : rtfParagraphs(rtf)) {
@@ -253,7 +253,7 @@ void showHelp() {
       firstLine = false;
     }
   }
-  pages.draw();
+  pages.draw(d);
   // Modal, as a chooser is: the pages answer touches until FERMER or Esc.
   for (;;) {
     d.present();
@@ -263,8 +263,8 @@ void showHelp() {
     if (e.type == EventType::LeftDown && d.leftPress == 1) {
       d.leftPress = 0;
       if (e.window == kMainWindow) {
-        if (pages.press()) break;
-        pages.draw();
+        if (pages.press(d.press())) break;
+        pages.draw(d);
       }
     } else if (e.type == EventType::RightDown) {
       d.rightPress = 0;

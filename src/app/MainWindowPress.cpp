@@ -24,45 +24,44 @@ constexpr int kMenuHandled = 1;
 int mainWindowPress(Organ& o) {
   Display& d = *gDisplay;
   const Press p = d.press();
-  const bool onMenu = menuCovers(o);
-  const int menu = menuHandler(o);
+  const bool onMenu = menuCovers(o, p);
+  const int menu = menuHandler(o, p);
   if (menu == kCycleEnd || menu == kCycleRestart) return menu;
   if (menu == kMenuNotHandled && o.menuOpen == 1) {
     o.menuOpen = 0;
     d.redrawRequest = kRedrawFull;
   }
   if (onMenu || menu == kMenuHandled) return kPassContinue;
-  touchKeyboardModeButton(o);
+  touchKeyboardModeButton(o, p);
+  // The panel's controls draw in the main window, and so do the ones below
+  // that act whatever it shows.
+  DrawingIn main(d, kMainWindow);
   if (o.panelActive == 1) {
-    d.currentWindow = kMainWindow;
     touchExpression(o, p);
-    touchStops(o, p);
-    touchPistons(o, p);
-    touchEnreg(o, p);
-    touchEnvoi(o, p);
-    touchCombinationName(o, p);
-    touchCombinationNumber(o, p);
-    touchCopy(o, p);
-    touchPaste(o, p);
-    touchRenvoi(o, p);
-    touchBlockCancels(o, p);
+    touchStops(o, d, p);
+    touchPistons(o, d, p);
+    touchEnreg(o, d, p);
+    touchEnvoi(o, d, p);
+    touchCombinationName(o, d, p);
+    touchCombinationNumber(o, d, p);
+    touchCopy(o, d, p);
+    touchPaste(o, d, p);
+    touchRenvoi(o, d, p);
+    touchBlockCancels(o, d, p);
     touchTBoxes(o, p);
     touchSensitif(o, p);
-    touchIncr(o, p);
-    touchDecr(o, p);
-    touchTransposeUp(o, p);
-    touchTransposeDown(o, p);
-    touchPulseSliders(o, p);
+    touchIncr(o, d, p);
+    touchDecr(o, d, p);
+    touchTransposeUp(o, d, p);
+    touchTransposeDown(o, d, p);
+    touchPulseSliders(o, d, p);
     touchNoteOnMode(o, p);
     touchTacet(o, p);
     touchRemoteLine(o, p);
   }
-  // These belong to the main window whatever it shows, and draw there even
-  // when an entry window took the drawing target.
-  d.currentWindow = kMainWindow;
-  touchVolumeSlider(o, p);
+  touchVolumeSlider(o, d, p);
   touchProgramUp(o, p);
   touchProgramDown(o, p);
-  showDeviceLists(o);
+  showDeviceLists(o, d, p);
   return kPassContinue;
 }

@@ -67,7 +67,6 @@ std::string fileNameOf(const char* path) {
 
 void fold(Organ& o) {
   o.menuOpen = 0;
-  gDisplay->currentWindow = kMainWindow;
   gDisplay->redrawRequest = kRedrawFull;
 }
 
@@ -78,7 +77,7 @@ using Outcome = std::optional<int>;
 // "Open ODF Orgue": the whole organ is replaced by the chosen one.
 Outcome openOrganFile(Organ& o) {
   char path[kChooserPathSize] = {};
-  int r = chooseOpenFile(path, kOrganFilter);
+  int r = chooseOpenFile(*gDisplay, path, kOrganFilter);
   if (path[0] == '\0') {
     gDisplay->panelRedraw = kRedrawFull;
     return kNotHandled;
@@ -101,7 +100,7 @@ Outcome openCombinationFile(Organ& o) {
   // chooser moves the current folder).
   saveCombinationFile(o);
   char path[kChooserPathSize] = {};
-  int r = chooseOpenFile(path, kCombinationFilter);
+  int r = chooseOpenFile(*gDisplay, path, kCombinationFilter);
   if (path[0] == '\0') return kHandled;  // cancelled: the menu stays open
   if (r != kChooserChosen) return std::nullopt;
   platform::copyBounded(o.combinationFilePath, path);
@@ -125,7 +124,7 @@ Outcome openCombinationFile(Organ& o) {
 // then the whole memory into the named file.
 Outcome saveCombinationFileAs(Organ& o) {
   char path[kChooserPathSize] = {};
-  if (chooseSaveFile(path, kCombinationFilter) != kChooserChosen) return std::nullopt;
+  if (chooseSaveFile(*gDisplay, path, kCombinationFilter) != kChooserChosen) return std::nullopt;
   storeCombination(o, o.currentCombination);
   std::string name = fileNameOf(path);
   if (name.find('.') == std::string::npos) name += kOrgExtension;
@@ -143,7 +142,7 @@ int readMidiFile(Organ& o) {
   Display& d = *gDisplay;
   MidiPlayer& player = midiPlayer();
   d.delay(kPlayerStartMs);
-  player.playMidiFiles(o);
+  player.playMidiFiles(o, d);
   d.clearMain();
   d.panelRedraw = kRedrawScreen;
   o.menuOpen = 0;
@@ -154,8 +153,7 @@ int readMidiFile(Organ& o) {
 // "RETOUR", then the panel comes back whole.
 int recordMidiFile(Organ& o) {
   Display& d = *gDisplay;
-  midiRecorder().run(o);
-  d.currentWindow = kMainWindow;
+  midiRecorder().run(o, d);
   d.clearMain();
   d.panelRedraw = 1;
   o.activeScreen = kScreenPanel;
@@ -166,11 +164,10 @@ int recordMidiFile(Organ& o) {
 void openInputMonitor(Organ& o) {
   Display& d = *gDisplay;
   // As wide as the longest line needs at these screen settings.
-  const int width = gMidiIo ? gMidiIo->fitMonitorWindow() : 200;
+  const int width = gMidiIo ? gMidiIo->fitMonitorWindow(d) : 200;
   d.openWindow(kMonitorWindow, "INPUT MONITOR", 100, 200, width, 50, kBlue);
   d.showWindow(kMonitorWindow, platform::ShowMode::Normal);
-  if (gMidiIo) gMidiIo->drawMonitorWindow();
-  d.currentWindow = kMonitorWindow;
+  if (gMidiIo) gMidiIo->drawMonitorWindow(d);
   d.redrawRequest = kRedrawMonitor;
   o.inputMonitorActive = 1;
 }
@@ -181,28 +178,28 @@ void openDocumentation() { showHelp(); }
 
 }  // namespace
 
-bool menuCovers(const Organ& o) {
+bool menuCovers(const Organ& o, const Press& p) {
   const int count = std::min<int>(o.menuButtonCount, kMenuButtons);
   if (o.menuOpen != 1) return false;
   for (int i = 0; i < count; ++i)
-    if (hitTest(o.menuButtons[i].area)) return true;
+    if (hitTest(p, o.menuButtons[i].area)) return true;
   return false;
 }
 
-int menuHandler(Organ& o) {
+int menuHandler(Organ& o, const Press& p) {
   Display& d = *gDisplay;
   const int count = std::min<int>(o.menuButtonCount, kMenuButtons);
   if (count == 0) return kNotHandled;
-  if (o.menuOpen == 0 && hitTest(o.menuButtons[kMenu].area)) {
+  if (o.menuOpen == 0 && hitTest(p, o.menuButtons[kMenu].area)) {
     o.menuOpen = 1;
-    d.currentWindow = kMainWindow;
-    for (int i = 0; i < count; ++i) drawButton(o.menuButtons[i]);
+    DrawingIn main(d, kMainWindow);
+    for (int i = 0; i < count; ++i) drawButton(d, o.menuButtons[i]);
     return kHandled;
   }
   // Only the first command hit is tried, and only while the menu is open.
   int item = -1;
   for (int i = 1; i < count; ++i) {
-    if (hitTest(o.menuButtons[i].area)) {
+    if (hitTest(p, o.menuButtons[i].area)) {
       item = i;
       break;
     }
@@ -251,27 +248,25 @@ int menuHandler(Organ& o) {
   return kNotHandled;
 }
 
-void touchKeyboardModeButton(Organ& o) {
-  if (!hitTest(o.keyboardModeButton.area)) return;
+void touchKeyboardModeButton(Organ& o, const Press& p) {
+  if (!hitTest(p, o.keyboardModeButton.area)) return;
   Display& d = *gDisplay;
   const uint8_t m = o.virtualKeyboardMode;
   o.virtualKeyboardMode = static_cast<uint8_t>(1 - m);
+  // The button is on the panel, whichever window comes up.
+  DrawingIn main(d, kMainWindow);
   if (m == 0) {
-    openVirtualKeyboardWindow(o, "CLAVIER VIRTUEL", 520, 250);
-    d.currentWindow = kVirtualKeyboardWindow;
+    openVirtualKeyboardWindow(o, d, "CLAVIER VIRTUEL", 520, 250);
     o.panelActive = 0;
     d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Normal);
-    d.currentWindow = kMainWindow;
     o.keyboardModeButton.setLabel("Clavier Virtuel");
-    drawButton(o.keyboardModeButton);
+    drawButton(d, o.keyboardModeButton);
     o.activeScreen = kScreenVirtualKeyboards;
-    d.currentWindow = kVirtualKeyboardWindow;
     d.redrawRequest = kRedrawScreen;
   } else {
-    d.currentWindow = kMainWindow;
     o.panelActive = 1;
     o.keyboardModeButton.setLabel(W("Clavier Réel"));
-    drawButton(o.keyboardModeButton);
+    drawButton(d, o.keyboardModeButton);
     d.showWindow(kVirtualKeyboardWindow, platform::ShowMode::Hidden);
     d.showWindow(kMainWindow, platform::ShowMode::Maximised);
     d.redrawRequest = kRedrawScreen;
@@ -286,7 +281,7 @@ void showFarewellScreen(Organ& o) {
                      kPlayerWindow, kDeviceListWindow})
     d.showWindow(n, platform::ShowMode::Hidden);
   o.inputMonitorActive = 0;
-  d.currentWindow = kMainWindow;
+  DrawingIn main(d, kMainWindow);
   d.clearMain();
   d.setTextColour(kYellow);
   d.selectFont(kFarewellFont);

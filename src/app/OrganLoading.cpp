@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 
+#include "app/Console.h"
 #include "app/RemoteConsole.h"
 #include "codegen/ControllerSource.h"
 #include "config/ConfigReader.h"
@@ -78,11 +79,11 @@ void captionKey(Stop& key, const char* caption) {
   key.stopNumber = -1;
 }
 
-void layoutNumericKeypad(Organ& o) {
+void layoutNumericKeypad(Organ& o, const Display& d) {
   StopBlock& k = o.numericKeypad;
   k.columns = 3;
   Rect origin{5, 5, 5, 0};
-  layoutStopBlock(k, 12, buttonPicture(kKeyOn), buttonPicture(kKeyOff), origin, kKeyFont, 7, 4);
+  layoutStopBlock(d, k, 12, buttonPicture(kKeyOn), buttonPicture(kKeyOff), origin, kKeyFont, 7, 4);
   for (int i = 0; i < 10; ++i) {
     platform::copyBounded(k.stops[i].stopName, kKeypadDigits[i]);
     captionKey(k.stops[i], kKeypadDigits[i]);
@@ -93,16 +94,16 @@ void layoutNumericKeypad(Organ& o) {
   captionKey(k.stops[11], "OK");
 }
 
-void layoutNameKeyboard(Organ& o) {
+void layoutNameKeyboard(Organ& o, const Display& d) {
   StopBlock& k = o.textKeyboard;
   k.columns = 11;
   Rect origin{5, 5, 5, 0};
-  layoutStopBlock(k, kNameKeyCount, buttonPicture(kKeyOn), buttonPicture(kKeyOff), origin, kKeyFont, 1, 1);
+  layoutStopBlock(d, k, kNameKeyCount, buttonPicture(kKeyOn), buttonPicture(kKeyOff), origin, kKeyFont, 1, 1);
   for (int i = 0; i < kNameKeyCount; ++i) captionKey(k.stops[i], kNameKeys[i]);
   // The last key is the backspace arrow, with pictures of its own.
   Stop& back = k.stops[kNameKeyCount - 1];
-  loadBitmap(back.onImage, buttonPicture("parchemin_fleche_on.bmp"), back.buttonArea);
-  loadBitmap(back.offImage, buttonPicture("parchemin_fleche_off.bmp"), back.buttonArea);
+  loadBitmap(d, back.onImage, buttonPicture("parchemin_fleche_on.bmp"), back.buttonArea);
+  loadBitmap(d, back.offImage, buttonPicture("parchemin_fleche_off.bmp"), back.buttonArea);
 }
 
 }  // namespace
@@ -151,6 +152,7 @@ void appendLoadLogNote(const std::string& line) {
 }
 
 void loadOrgan(Organ& o, const char* path) {
+  Display& d = *gDisplay;
   labelButton(o.programButton, Rect{490, 530, 460, 480}, "CP: 0", kAlignLeft);
   labelButton(o.programUpButton, Rect{530, 550, 460, 480}, "+", kAlignLeft);
   labelButton(o.programDownButton, Rect{470, 490, 460, 480}, "-", kAlignLeft);
@@ -162,7 +164,7 @@ void loadOrgan(Organ& o, const char* path) {
 
   // Logged before reading, so a file that ends the program is logged too.
   appendLoadLog(o.organFilePath);
-  readOrganFile(o, o.organFilePath);
+  readOrganFile(o, d, o.organFilePath);
   if (o.outputFlags & kWriteControllerFiles) writeControllerSource(o);
 
   labelButton(o.transposeDownButton, Rect{400, 420, 460, 480}, "Tr-", kAlignCentre);
@@ -172,8 +174,8 @@ void loadOrgan(Organ& o, const char* path) {
   o.transposeValueButton.setLabel(value);
   labelButton(o.transposeUpButton, Rect{440, 460, 460, 480}, "Tr+", kAlignCentre);
 
-  layoutNumericKeypad(o);
-  layoutNameKeyboard(o);
+  layoutNumericKeypad(o, d);
+  layoutNameKeyboard(o, d);
 
   o.m_som.reset(new RankMask[o.rankCount > 0 ? o.rankCount : 1]);
   std::snprintf(value, sizeof value, "%d", o.currentCombination);

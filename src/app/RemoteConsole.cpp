@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/Console.h"
 #include "gfx/Button.h"
 #include "midifile/Replay.h"
 #include "gfx/Display.h"
@@ -155,14 +156,12 @@ void drawRemoteLine(Organ& o, bool whole) {
   if (!whole && !gLine.dirty) return;
   if (o.activeScreen.load(std::memory_order_relaxed) != kScreenPanel || o.menuOpen == 1) return;
   Display& d = *gDisplay;
-  const WindowId window = d.currentWindow;
-  d.currentWindow = kMainWindow;
+  DrawingIn main(d, kMainWindow);
   place(d);
   setLineText();
-  drawButton(gLine.text);
-  drawButton(gLine.hide);
-  drawButton(gLine.revoke);
-  d.currentWindow = window;
+  drawButton(d, gLine.text);
+  drawButton(d, gLine.hide);
+  drawButton(d, gLine.revoke);
   gLine.dirty = false;
 }
 

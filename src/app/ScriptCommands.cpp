@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Console.h"
 #include "app/Script.h"
 #include "gfx/FileChooser.h"
 #include "midi/MidiIo.h"
@@ -71,12 +72,12 @@ void registerChooserScriptCommands() {
       if (i > 1) path += ' ';
       path += c.words[i];
     }
-    queueChooserAnswer(path);
+    queueChooserAnswer(*gDisplay, path);
     return true;
   });
   registerScriptCommand("cancel", [](const ScriptCommand& c) {
     if (c.words.size() != 1) return false;
-    queueChooserCancel();
+    queueChooserCancel(*gDisplay);
     return true;
   });
 }

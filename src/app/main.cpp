@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   // device and message commands.
   static MidiIo midi;
   gMidiIo = &midi;
-  startMidiService(midi, midiApi, opt.midiLog);
+  startMidiService(midi, windows, midiApi, opt.midiLog);
   registerMidiScriptCommands();
   // "action NAME ARG…": the organ actions by name.
   registerActionScriptCommands();
