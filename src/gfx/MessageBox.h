@@ -10,10 +10,10 @@ void showMessageBox(std::string_view text, std::string_view caption);
 
 // Where the boxes are shown. Errors are found deep in file readers and MIDI
 // sends, which have no window of their own: the wiring fills this record
-// once the display exists (context: what show acts on). Until then, or with
-// a null show, the box is a line on standard error.
+// (context: what show acts on). While show is null or answers false (no
+// window system yet), the box is a line on standard error.
 struct MessageBoxHooks {
   void* context = nullptr;
-  void (*show)(void* context, std::string_view text, std::string_view caption) = nullptr;
+  bool (*show)(void* context, std::string_view text, std::string_view caption) = nullptr;
 };
 extern MessageBoxHooks gMessageBoxHooks;
