@@ -98,8 +98,8 @@ struct BenchConsole {
     io->midi.sim.outputs = {organ->midiOutputName};
     platform::openPort(gPort, platform::PortBackend::Simulated, organ->portBase, nullptr);
     gPort.recordLimit = 1 << 22;
-    openMidiDevices(*organ);
-    attachMidiOrgan(organ.get());
+    openMidiDevices(*organ, *gDisplay);
+    attachMidiOrgan(organ.get(), gDisplay);
     organ->pendingCommands = 0;  // no start-up general cancel and its flash
     ready = true;
   }

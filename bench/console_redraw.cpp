@@ -111,7 +111,7 @@ void BM_FullPanelRedraw(benchmark::State& state) {
     for (int i = 0; i < kStopsPerBlock; i += 3) c.organ->stopBlocks[b].stops[i].stateByte = 1;
   for (auto _ : state) {
     d.panelRedraw = 3;
-    screenRedraw(*c.organ);
+    screenRedraw(*c.organ, d);
     d.present();
   }
   state.SetItemsProcessed(state.iterations() * kBlocks * kStopsPerBlock);

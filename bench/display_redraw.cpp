@@ -41,8 +41,8 @@ void BM_FullPanelRedraw(benchmark::State& state) {
   }
   for (auto _ : state) {
     d.clearMain();
-    for (const auto& p : pictures) drawImage(p);
-    for (auto& b : buttons) drawButton(b);
+    for (const auto& p : pictures) drawImage(d, p);
+    for (auto& b : buttons) drawButton(d, b);
     d.present();
   }
   state.SetItemsProcessed(state.iterations());

@@ -39,9 +39,9 @@ struct Console {
     io->midi.start(platform::MidiApi::Simulated);
     io->midi.sim.inputs = {"Teensy MIDI"};
     io->midi.sim.outputs = {"ORGUE"};
-    io->openInput(organ->midiInputName, onMidiInput);
-    io->openOutput(organ->midiOutputName);
-    attachMidiOrgan(organ.get());
+    io->openInput(*hd.display, organ->midiInputName, onMidiInput);
+    io->openOutput(*hd.display, organ->midiOutputName);
+    attachMidiOrgan(organ.get(), hd.display.get());
   }
   ~Console() {
     detachMidiOrgan();

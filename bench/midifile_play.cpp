@@ -101,7 +101,7 @@ struct PlayerOnPiece {
     // The real clock runs; nothing else comes in.
     h.ws.scripted.waitUntil = ~uint64_t{0};
     h.display->openWindow(kPlayerWindow, "MIDI PLAYER", 0, 200, 700, 400, 0);
-    player->setUpPanel();
+    player->setUpPanel(*h.display);
     player->tables.collect((dir + "/piece.mid").c_str(), (dir + "/midiout.evt").c_str());
     player->tables.merge();
   }
@@ -116,8 +116,8 @@ void BM_PlayerTiming(benchmark::State& state) {
   for (auto _ : state) {
     gDrift.clear();
     gDrift.reserve(static_cast<size_t>(player->tables.playListCount));
-    player->showPanel();
-    player->play();
+    player->showPanel(*p.h.display);
+    player->play(*p.h.display);
   }
   report(state, gDrift);
   gPlayer = nullptr;
@@ -140,8 +140,8 @@ void BM_RelativeWaitsYardstick(benchmark::State& state) {
   MidiPlayer* player = p.player.get();
   std::vector<int64_t> drift;
   for (auto _ : state) {
-    player->showPanel();
     Display& d = *p.h.display;
+    player->showPanel(d);
     const int64_t start = steadyUs();
     int64_t ideal = 0;   // microseconds from the start
     int x = 10;

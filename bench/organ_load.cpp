@@ -134,7 +134,7 @@ void BM_ReadOrganFile(benchmark::State& state) {
   OrganDir dir = makeDir(state.range(0), "bench_organ_read");
   for (auto _ : state) {
     Organ organ;
-    readOrganFile(organ, "orgue.wri");
+    readOrganFile(organ, *dir.display.display, "orgue.wri");
     benchmark::DoNotOptimize(organ.stopBlocks[kBlocks - 1].stops[kStops - 1].buttonArea);
   }
   state.SetLabel(state.range(0) ? "pictures 120x80" : "pictures 1x1");

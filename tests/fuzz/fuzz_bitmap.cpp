@@ -24,15 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     BitmapImage image;
     image.setCaption("Montre 8");
-    loadBitmap(image, "image.bmp", Rect{600, 0, 400, 0});
-    drawImage(image);
+    Display& d = *gHeadless->display;
+    loadBitmap(d, image, "image.bmp", Rect{600, 0, 400, 0});
+    drawImage(d, image);
     StopBlock block;
     block.columns = 2;
     Rect origin{330, 0, 75, 0};
-    layoutStopBlock(block, 3, "image.bmp", "image.bmp", origin, 8, 16, 22);
+    layoutStopBlock(d, block, 3, "image.bmp", "image.bmp", origin, 8, 16, 22);
     for (int i = 0; i < block.stopCount; ++i) {
-      drawImage(block.stops[i].onImage);
-      blitImage(block.stops[i].offImage);
+      drawImage(d, block.stops[i].onImage);
+      blitImage(d, block.stops[i].offImage);
     }
   } catch (const ProcessEnded&) {
   }

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Display& d = *gHeadless->display;
   try {
     readOptionsFile(d);
-    loadBitmap(d.arrowLeft, "flecheg.bmp", Rect{0, 0, 0, 0});
-    blitImageAt(d.arrowLeft, 630, 470);
+    loadBitmap(d, d.arrowLeft, "flecheg.bmp", Rect{0, 0, 0, 0});
+    blitImageAt(d, d.arrowLeft, 630, 470);
     int x = 0, y = 0;
     for (int p : {0, 1, 639, 65535}) {
       x += d.toLogicalX(p);

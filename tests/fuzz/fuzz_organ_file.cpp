@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loadOrgan(*organ, "orgue.wri");
     playEverything(*organ);
     gHeadless->display->panelRedraw = 3;
-    screenRedraw(*organ);
+    screenRedraw(*organ, *gHeadless->display);
   } catch (const ProcessEnded&) {
     // A refused file: its box was shown, the console would have ended here.
   }

@@ -2,6 +2,7 @@
 // when the console waits for input, and the events it queues delivered to the
 // window procedures. No window exists, so "snapshot" writes nothing.
 #include "FuzzSupport.h"
+#include "app/Console.h"
 #include "app/Script.h"
 #include "gfx/Display.h"
 #include "platform/Windows.h"

@@ -82,11 +82,7 @@ struct MenuTest : ::testing::Test {
     ASSERT_EQ(chdir(startDir.c_str()), 0);
   }
 
-  int press(int x, int y) {
-    d.pointerX = x;
-    d.pointerY = y;
-    return menuHandler(o);
-  }
+  int press(int x, int y) { return menuHandler(o, Press{kMainWindow, x, y}); }
   int press(const Rect& r) { return press((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
   int command(int i) {
     if (o.menuOpen == 0) {
@@ -120,12 +116,12 @@ TEST_F(MenuTest, FoldingRules) {
 TEST_F(MenuTest, OpenOrganFileRestartsWithTheChosenFile) {
   fs::create_directories(root + "/autre");
   writeText(root + "/autre/nef.wri", "x");
-  queueChooserCancel();
+  queueChooserCancel(d);
   EXPECT_EQ(command(1), -1);  // the main loop folds the menu
   EXPECT_EQ(d.panelRedraw, 3);
   EXPECT_STREQ(o.organFilePath, "orgue.wri");
 
-  queueChooserAnswer("autre/nef.wri");
+  queueChooserAnswer(d, "autre/nef.wri");
   EXPECT_EQ(command(1), 2);
   EXPECT_STREQ(o.organFilePath, (root + "/autre/nef.wri").c_str());
   EXPECT_EQ(cwd(), root + "/autre");  // pictures and logs of the next load come from there
@@ -137,13 +133,13 @@ TEST_F(MenuTest, OpenOrganFileRefusesAPathTheNextCycleCannotHold) {
   fs::create_directories(folder);
   std::string path = folder + "/" + std::string(257 - folder.size() - 5, 'n') + ".wri";
   ASSERT_EQ(path.size(), 257u);
-  queueChooserAnswer(path);
+  queueChooserAnswer(d, path);
   EXPECT_EQ(command(1), -1);
   EXPECT_STREQ(o.organFilePath, "orgue.wri");
 }
 
 TEST_F(MenuTest, OpenCombinationsThenSaveWritesTheBareNameInTheNewFolder) {
-  queueChooserCancel();
+  queueChooserCancel(d);
   EXPECT_EQ(command(2), 1);
   EXPECT_EQ(o.menuOpen, 1);  // cancelled: the menu stays open
 
@@ -154,7 +150,7 @@ TEST_F(MenuTest, OpenCombinationsThenSaveWritesTheBareNameInTheNewFolder) {
   std::memcpy(&bytes[1000 * kStops], "Entree", 6);
   writeText(root + "/jeux/dimanche.ORG", bytes);
   o.currentCombination = 7;
-  queueChooserAnswer(root + "/jeux/dimanche.ORG");
+  queueChooserAnswer(d, root + "/jeux/dimanche.ORG");
   EXPECT_EQ(press(item(2)), 1);
   EXPECT_EQ(o.menuOpen, 0);
   EXPECT_EQ(o.currentCombination, 0);
@@ -184,7 +180,7 @@ TEST_F(MenuTest, SaveAsStoresTheStopsAndAddsTheExtension) {
   for (const auto& c : cases) {
     o.currentCombination = 5;
     o.stopBlocks[0].stops[1].stateByte = 1;
-    queueChooserAnswer(c.answer);
+    queueChooserAnswer(d, c.answer);
     EXPECT_EQ(command(4), 1) << c.answer;
     EXPECT_EQ(o.menuOpen, 0);
     EXPECT_STREQ(o.combinationFilePath, c.file);
@@ -193,7 +189,7 @@ TEST_F(MenuTest, SaveAsStoresTheStopsAndAddsTheExtension) {
     ASSERT_EQ(saved.size(), kFileSize) << c.file;
     EXPECT_EQ(saved[5 * kStops + 1], 1);  // combination 5, stop 1
   }
-  queueChooserCancel();
+  queueChooserCancel(d);
   EXPECT_EQ(command(4), -1);
   EXPECT_EQ(o.menuOpen, 0);
   EXPECT_STREQ(o.combinationFilePath, "soir.org");
@@ -219,7 +215,7 @@ TEST_F(MenuTest, MonitorDocumentationAndMidiFileCommands) {
 
   // The player's chooser cancelled at once: the panel comes back whole.
   d.panelRedraw = 0;
-  queueChooserCancel();
+  queueChooserCancel(d);
   EXPECT_EQ(command(5), 1);
   EXPECT_EQ(d.panelRedraw, 1);
   EXPECT_EQ(o.menuOpen, 0);
@@ -262,22 +258,22 @@ TEST_F(MenuTest, ExitSavesBeforeTheFarewellAndEnds) {
 
 TEST_F(MenuTest, KeyboardModeButtonShowsAndHidesTheVirtualKeyboard) {
   o.keyboardModeButton.area = Rect{460, 560, 0, 20};
-  d.pointerX = 300;
-  touchKeyboardModeButton(o);
+  touchKeyboardModeButton(o, Press{kMainWindow, 300, 0});
   EXPECT_EQ(o.virtualKeyboardMode, 0);
 
-  d.pointerX = 500;
-  d.pointerY = 10;
-  touchKeyboardModeButton(o);
+  const Press onButton{kMainWindow, 500, 10};
+  touchKeyboardModeButton(o, onButton);
   EXPECT_EQ(o.virtualKeyboardMode, 1);
   EXPECT_TRUE(h.ws.visible[1]);
   EXPECT_EQ(h.ws.title[1], "CLAVIER VIRTUEL");
   EXPECT_EQ(o.panelActive, 0);
   EXPECT_EQ(o.activeScreen, 5);
-  EXPECT_EQ(d.currentWindow, 1);
+  // The keyboards are drawn in their own window at the next redraw: the
+  // panel's window stays the one drawn in.
+  EXPECT_EQ(d.currentWindow, kMainWindow);
   EXPECT_EQ(o.keyboardModeButton.labelText(), "Clavier Virtuel");
 
-  touchKeyboardModeButton(o);
+  touchKeyboardModeButton(o, onButton);
   EXPECT_EQ(o.virtualKeyboardMode, 0);
   EXPECT_FALSE(h.ws.visible[1]);
   EXPECT_EQ(o.panelActive, 1);

@@ -35,7 +35,7 @@ void readAndDie(const FatalCase& c) {
     folder.write("orgue.wri", base.substr(0, base.find(c.from) + std::string(c.from).size()));
   }
   Organ organ;
-  readOrganFile(organ, "orgue.wri");
+  readOrganFile(organ, *folder.display.display, "orgue.wri");
 }
 
 TEST(OrganFileDeathTest, MissingKeywordsAndFiles) {

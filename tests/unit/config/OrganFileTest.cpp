@@ -22,7 +22,7 @@ struct BaseOrgan : ::testing::Test {
   Organ organ;
   void SetUp() override {
     folder.write("orgue.wri", kBaseOrgan);
-    readOrganFile(organ, "orgue.wri");
+    readOrganFile(organ, *folder.display.display, "orgue.wri");
   }
 };
 
@@ -245,7 +245,7 @@ TEST(OrganFile, GrammarVariants) {
     OrganFolder folder("organfile_variant");
     folder.write("orgue.wri", organWith(c.from, c.to));
     Organ organ;
-    readOrganFile(organ, "orgue.wri");
+    readOrganFile(organ, *folder.display.display, "orgue.wri");
     c.check(organ);
   }
 }
@@ -259,7 +259,7 @@ TEST(OrganFile, WindowsLineEndingsReadTheSame) {
   }
   folder.write("orgue.wri", text);
   Organ organ;
-  readOrganFile(organ, "orgue.wri");
+  readOrganFile(organ, *folder.display.display, "orgue.wri");
   EXPECT_STREQ(organ.midiInputName, "Teensy MIDI");
   EXPECT_STREQ(organ.ranks[3].rankName, "Cor");
   EXPECT_EQ(organ.ranks[0].foundation, 'F');

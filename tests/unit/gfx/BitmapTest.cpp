@@ -116,7 +116,7 @@ TEST(Bitmap, LogicalSizeAndLayout) {
     StopBlock block;
     block.columns = 2;
     Rect rect{10, 0, 100, 0};
-    layoutStopBlock(block, 5, dir + "/s.bmp", dir + "/s.bmp", rect, 8, 5, 0);
+    layoutStopBlock(*h.display, block, 5, dir + "/s.bmp", dir + "/s.bmp", rect, 8, 5, 0);
     const int expect[5][2] = {{10, 100}, {75, 100}, {10, 140}, {75, 140}, {10, 180}};
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(block.stops[i].buttonArea.left, expect[i][0]) << i;
@@ -128,7 +128,7 @@ TEST(Bitmap, LogicalSizeAndLayout) {
     StopBlock wide;
     wide.columns = 3;
     Rect r2{550, 0, 0, 300};
-    layoutStopBlock(wide, 3, dir + "/s.bmp", dir + "/s.bmp", r2, 8, 5, 0);
+    layoutStopBlock(*h.display, wide, 3, dir + "/s.bmp", dir + "/s.bmp", r2, 8, 5, 0);
     EXPECT_EQ(wide.stops[1].buttonArea.left, 550);
     EXPECT_EQ(wide.stops[1].buttonArea.top, 340);
   }
@@ -176,7 +176,7 @@ TEST(Bitmap, SizesNoScreenCanDrawAreRefused) {
     StopBlock block;
     block.columns = 2;
     Rect origin{10, 0, 10, 0};
-    layoutStopBlock(block, 3, dir + "/bad.bmp", dir + "/bad.bmp", origin, 8, 5, 0);
+    layoutStopBlock(*h.display, block, 3, dir + "/bad.bmp", dir + "/bad.bmp", origin, 8, 5, 0);
     EXPECT_EQ(block.stops[2].buttonArea.right, 10);
     drawImage(*h.display, block.stops[2].onImage);
   }

@@ -197,34 +197,28 @@ TEST(MidiDevices, DeviceListWindowHighlightsTheDevicesInUseAndTouchedEntries) {
     return s;
   };
 
-  d.pointerX = 400;
-  d.pointerY = 300;
-  EXPECT_EQ(showDeviceLists(*w.organ), 0);
+  EXPECT_EQ(showDeviceLists(*w.organ, d, Press{kMainWindow, 400, 300}), 0);
   EXPECT_FALSE(d.window[kDeviceListWindow]);
 
-  d.pointerX = 10;   // on the input status label
-  d.pointerY = 470;
-  ASSERT_EQ(showDeviceLists(*w.organ), 1);
+  // On the input status label. The lists are drawn in their own window; the
+  // main window is drawn in again afterwards.
+  ASSERT_EQ(showDeviceLists(*w.organ, d, Press{kMainWindow, 10, 470}), 1);
   EXPECT_TRUE(d.window[kDeviceListWindow]);
-  EXPECT_EQ(d.currentWindow, kDeviceListWindow);
+  EXPECT_EQ(d.currentWindow, kMainWindow);
   EXPECT_EQ(w.organ->midiInputButtons[2].labelText(), "Axiom");
   EXPECT_EQ(states(w.organ->midiInputButtons, 3), "010");
   EXPECT_EQ(states(w.organ->midiOutputButtons, 2), "10");
 
   // A touched entry is highlighted alone; the devices in use stay.
-  d.eventWindow = kDeviceListWindow;
-  d.pointerX = 50;
-  d.pointerY = 45;
-  EXPECT_EQ(touchInputList(*w.io, *w.organ), 1);
-  EXPECT_EQ(touchOutputList(*w.io, *w.organ), 0);
+  const Press onInput{kDeviceListWindow, 50, 45};
+  EXPECT_EQ(touchInputList(*w.io, *w.organ, d, onInput), 1);
+  EXPECT_EQ(touchOutputList(*w.io, *w.organ, d, onInput), 0);
   EXPECT_EQ(states(w.organ->midiInputButtons, 3), "001");
   EXPECT_EQ(w.io->midi.sim.openInputIndex, 1);
-  d.pointerX = 150;
-  d.pointerY = 25;
-  EXPECT_EQ(touchOutputList(*w.io, *w.organ), 1);
+  const Press onOutput{kDeviceListWindow, 150, 25};
+  EXPECT_EQ(touchOutputList(*w.io, *w.organ, d, onOutput), 1);
   EXPECT_EQ(states(w.organ->midiOutputButtons, 2), "01");
 
   // Presses in other windows are not the list's.
-  d.eventWindow = kMainWindow;
-  EXPECT_EQ(touchOutputList(*w.io, *w.organ), 0);
+  EXPECT_EQ(touchOutputList(*w.io, *w.organ, d, Press{kMainWindow, 150, 25}), 0);
 }

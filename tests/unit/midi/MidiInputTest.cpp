@@ -133,15 +133,19 @@ TEST(MidiInput, StopChannelSetsTheStopAtItsPosition) {
   w.connect();
   Stop& target = w.organ->stopBlocks[1].stops[1];
   target.stateByte = 0x0C;   // extension boxes set
+  Display& d = *w.hd.display;
+  d.redrawRequest = 0;
   w.receive(0xB9, 5, 0x10);
   EXPECT_EQ(target.stateByte.load(), 1);
   EXPECT_EQ(w.organ->lastControlNumber.load(), 5);
   EXPECT_EQ(w.organ->activeScreen.load(), 1);
+  EXPECT_EQ(d.redrawRequest.load(), kRedrawScreen);  // the attached display's panel
   w.receive(0xB9, 5, 0x6F);  // bit 4 clear: off, whatever the other bits
   EXPECT_EQ(target.stateByte.load(), 0);
 
   // Positions 0 and beyond the last stop change nothing.
   w.organ->activeScreen = kScreenVirtualKeyboards;
+  d.redrawRequest = 0;
   for (uint8_t position : {0, 8, 127}) {
     w.receive(0xB9, position, 0x10);
     EXPECT_EQ(w.organ->lastControlNumber.load(), position);
@@ -150,6 +154,7 @@ TEST(MidiInput, StopChannelSetsTheStopAtItsPosition) {
     for (int i = 0; i < w.organ->stopBlocks[b].stopCount; ++i)
       EXPECT_EQ(w.organ->stopBlocks[b].stops[i].stateByte.load(), 0) << b << " " << i;
   EXPECT_EQ(w.organ->activeScreen.load(), 5);
+  EXPECT_EQ(d.redrawRequest.load(), 0);
   EXPECT_EQ(w.organ->pendingCommands.load(), 0u);
   EXPECT_TRUE(w.sent().empty());
 }

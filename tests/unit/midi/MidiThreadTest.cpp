@@ -95,7 +95,7 @@ TEST(MidiThreads, FloodedHandlerAgainstTheMainLoop) {
     if (pass % 300 == 0) {
       // A restart: the handler must let go of the organ before it is destroyed.
       detachMidiOrgan();
-      attachMidiOrgan(freshOrgan(w));
+      attachMidiOrgan(freshOrgan(w), w.hd.display.get());
     }
   }
   stop = true;

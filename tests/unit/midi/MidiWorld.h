@@ -30,7 +30,7 @@ struct MidiWorld {
     organ->keyboardCount = 3;
     for (auto& k : organ->clav64in) k.store(kAllReleased);
     addStopBlocks({3, 4});
-    attachMidiOrgan(organ.get());
+    attachMidiOrgan(organ.get(), hd.display.get());
   }
   ~MidiWorld() {
     detachMidiOrgan();
@@ -59,7 +59,7 @@ struct MidiWorld {
     io->midi.sim.outputs = outs;
   }
   // One main-loop pass's share: the device check.
-  void pass() { openMidiDevices(*organ); }
+  void pass() { openMidiDevices(*organ, *hd.display); }
   void connect(const std::vector<std::string>& ins = {"Teensy MIDI"},
                const std::vector<std::string>& outs = {"ORGUE"}) {
     plug(ins, outs);
@@ -73,7 +73,7 @@ struct MidiWorld {
   }
   // The main loop's monitor step: what the MIDI thread handed over, and one
   // monitor line.
-  void service() { showMonitorLine(*organ); }
+  void service() { showMonitorLine(*organ, *hd.display); }
 
   std::vector<uint32_t> sent(platform::MidiLane lane = platform::kMainLane) const {
     return io->midi.sim.sentOn(lane);

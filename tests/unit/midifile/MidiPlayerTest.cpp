@@ -71,11 +71,11 @@ struct MidiPlayerRun : ::testing::Test {
 
   int play(const std::string& bytes) {
     writeText(dir + "/f.mid", bytes);
-    player.setUpPanel();
+    player.setUpPanel(*h.display);
     player.tables.collect((dir + "/f.mid").c_str(), (dir + "/midiout.evt").c_str());
     player.tables.merge();
-    player.showPanel();
-    return player.play();
+    player.showPanel(*h.display);
+    return player.play(*h.display);
   }
 };
 

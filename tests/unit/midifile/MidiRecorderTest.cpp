@@ -46,20 +46,20 @@ struct MidiRecorderScreen : ::testing::Test {
   }
   // A press and its release at once, as a quick finger.
   int press(int x, int y) {
-    Display& d = *gDisplay;
+    Display& d = *h.display;
     d.pointerX = x;
     d.pointerY = y;
     d.eventWindow = kMainWindow;
     d.leftPress = 1;
     d.leftDown = 0;
-    return recorder.recorderStep(*organ);
+    return recorder.recorderStep(*organ, *h.display);
   }
   uint32_t dot() { return h.main().pixel(150, 70); }
 };
 
 TEST_F(MidiRecorderScreen, RecordSwitchLabelsAndColours) {
   organ->virtualKeyboardMode = 1;
-  recorder.drawScreen(*organ);
+  recorder.drawScreen(*organ, *h.display);
   EXPECT_EQ(recorder.keyboardSourceButton.labelText(), "clavier virtuel");
   EXPECT_EQ(recorder.actionButton.labelText(), "ACTION:");
   EXPECT_EQ(dot(), rgb(15));
@@ -83,7 +83,7 @@ TEST_F(MidiRecorderScreen, RecordSwitchLabelsAndColours) {
 }
 
 TEST_F(MidiRecorderScreen, StoreWritesWhatWasPlayedWhileRecording) {
-  recorder.drawScreen(*organ);
+  recorder.drawScreen(*organ, *h.display);
   press(350, 25);   // "Store" with nothing recorded
   EXPECT_EQ(readText("filemidi.mid").size(), 77u);
 
@@ -96,7 +96,7 @@ TEST_F(MidiRecorderScreen, StoreWritesWhatWasPlayedWhileRecording) {
   const uint64_t t0 = h.ws.nowMs();
   auto at = [&](uint64_t ms) {
     h.ws.scripted.virtualMs = t0 + ms;
-    recorder.recorderStep(*organ);
+    recorder.recorderStep(*organ, *h.display);
   };
   organ->clav64in[1].store(kAllReleased & ~(uint64_t{1} << 24));   // C5 on the second keyboard
   at(1000);
@@ -123,12 +123,12 @@ TEST_F(MidiRecorderScreen, StoreWritesWhatWasPlayedWhileRecording) {
 TEST_F(MidiRecorderScreen, RecordingsListedReplayedAndDeletedAfterAsking) {
   gReplayHooks.nowMs = [] { return gDisplay->ws->nowMs(); };
   organ->keyboardCount = 1;
-  recorder.drawScreen(*organ);
+  recorder.drawScreen(*organ, *h.display);
   EXPECT_TRUE(recorder.recordings.recordings.empty());
   organ->clav64in[0].store(kAllReleased & ~uint64_t{1});   // held from the start
   press(150, 70);   // record
   h.ws.scripted.virtualMs += 500;
-  recorder.recorderStep(*organ);
+  recorder.recorderStep(*organ, *h.display);
   organ->clav64in[0].store(kAllReleased);
   press(220, 70);   // the stop symbol: the performance is stored and listed
   ASSERT_EQ(recorder.recordings.recordings.size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(MidiRecorderScreen, RecordingsListedReplayedAndDeletedAfterAsking) {
 // before it: a long count then a short one leave what the short one alone
 // leaves, and nothing above the box.
 TEST_F(MidiRecorderScreen, CounterReplacesWhatItShowed) {
-  recorder.drawScreen(*organ);
+  recorder.drawScreen(*organ, *h.display);
   recorder.recording.running = true;
   auto counter = [&] {
     std::vector<uint32_t> px;
@@ -169,12 +169,12 @@ TEST_F(MidiRecorderScreen, CounterReplacesWhatItShowed) {
     return px;
   };
   recorder.recording.lastMs = 7;
-  recorder.drawCounter(true);
+  recorder.drawCounter(*h.display, true);
   const std::vector<uint32_t> alone = counter();
   recorder.recording.lastMs = 888888888;
-  recorder.drawCounter(false);
+  recorder.drawCounter(*h.display, false);
   recorder.recording.lastMs = 7;
-  recorder.drawCounter(false);
+  recorder.drawCounter(*h.display, false);
   EXPECT_EQ(counter(), alone);
   for (int x = 395; x < 640; ++x) EXPECT_EQ(h.main().pixel(x, 95), 0u) << x;
 }

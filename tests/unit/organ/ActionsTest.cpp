@@ -111,22 +111,22 @@ TEST_F(ConsoleTest, ActionsRefuseWhatTheOrganLacks) {
 // an action shows its picture after drawMarked, not before.
 TEST_F(ConsoleTest, RefreshDrawsWhatActionsMarked) {
   build({2, 1});
-  drawStopPanel(o());
+  drawStopPanel(o(), d());
   const Rect a = stop(0, 1).buttonArea;
   const int x = a.right - 2, y = a.bottom - 2;
   EXPECT_EQ(pixelAt(x, y), kOffColour);
   actionSetStop(o(), 2, true);
   EXPECT_EQ(pixelAt(x, y), kOffColour);
-  drawMarked(o());
+  drawMarked(o(), d());
   EXPECT_EQ(pixelAt(x, y), kOnColour);
   EXPECT_EQ(o().redrawMarks, 0);
   // While the recorder owns the screen the marks wait.
   o().activeScreen = kScreenRecorder;
   actionSetStop(o(), 2, false);
-  drawMarked(o());
+  drawMarked(o(), d());
   EXPECT_EQ(pixelAt(x, y), kOnColour);
   o().activeScreen = kScreenPanel;
-  drawMarked(o());
+  drawMarked(o(), d());
   EXPECT_EQ(pixelAt(x, y), kOffColour);
 }
 

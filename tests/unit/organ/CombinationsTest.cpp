@@ -69,7 +69,7 @@ TEST_F(ConsoleTest, PistonRecallsAndAnnouncesItsCombination) {
   setStates(o(), {0, 0, 0});
   lightPiston(o(), 8);
   press(o().pistonBlock.stops[3].buttonArea);
-  touchPistons(o(), pressed());
+  touchPistons(o(), d(), pressed());
   EXPECT_EQ(o().currentCombination, 3);
   EXPECT_EQ(o().selectedPiston, 3);
   EXPECT_EQ(litPiston(o()), 3);
@@ -105,7 +105,7 @@ TEST_F(ConsoleTest, IncrAndDecrStepWithinTheMemory) {
     lightPiston(o(), s.from < 10 ? s.from : 0);
     clearSent();
     press(s.incr ? o().incrButton.buttonArea : o().decrButton.buttonArea);
-    s.incr ? touchIncr(o(), pressed()) : touchDecr(o(), pressed());
+    s.incr ? touchIncr(o(), d(), pressed()) : touchDecr(o(), d(), pressed());
     EXPECT_EQ(o().currentCombination, s.to);
     EXPECT_EQ(sent(), s.messages);
     EXPECT_EQ(litPiston(o()), s.lit);
@@ -128,7 +128,7 @@ TEST_F(ConsoleTest, WheelStepsWithoutSending) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.from << " " << c.delta);
     o().currentCombination = c.from;
-    wheelStep(o(), c.delta);
+    wheelStep(o(), d(), c.delta);
     EXPECT_EQ(o().currentCombination, c.to);
     EXPECT_EQ(hd.display->panelRedraw, 1);
   }
@@ -142,17 +142,17 @@ TEST_F(ConsoleTest, EnregCopyAndPaste) {
   o().currentCombination = 12;
   setStates(o(), {1, 2, 1});
   press(o().enregButton.buttonArea);
-  touchEnreg(o(), pressed());
+  touchEnreg(o(), d(), pressed());
   setStates(o(), {0, 0, 0});
   recallCombination(o(), 12);
   EXPECT_EQ(states(o()), (std::vector<int>{1, 2, 1}));
 
   press(o().copyButton.onImage.area);
-  touchCopy(o(), pressed());
+  touchCopy(o(), d(), pressed());
   setStates(o(), {0, 1, 0});
   o().currentCombination = 40;
   press(o().pasteButton.onImage.area);
-  touchPaste(o(), pressed());
+  touchPaste(o(), d(), pressed());
   EXPECT_EQ(states(o()), (std::vector<int>{1, 2, 1}));
   EXPECT_EQ(o().currentCombination, 40);
   EXPECT_TRUE(sent().empty());
@@ -165,12 +165,12 @@ TEST_F(ConsoleTest, RemoteCombinationCommands) {
   setStates(o(), {1, 0, 0});
   o().currentCombination = 20;
   o().pendingCommands = kCmdStoreCurrent;
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   setStates(o(), {0, 0, 0});
 
   o().currentCombination = 19;
   o().pendingCommands = kCmdNextCombination;
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   EXPECT_EQ(o().currentCombination, 20);
   EXPECT_EQ(states(o()), (std::vector<int>{1, 0, 0}));
   EXPECT_EQ(sent(), (Messages{"B9 10 01", "B9 00 02", "B9 01 0B"}));
@@ -178,7 +178,7 @@ TEST_F(ConsoleTest, RemoteCombinationCommands) {
   o().currentCombination = 999;
   o().pendingCommands = kCmdNextCombination;
   clearSent();
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   EXPECT_EQ(o().currentCombination, 999);
   EXPECT_TRUE(sent().empty());
   EXPECT_EQ(o().pendingCommands, 0u);
@@ -186,7 +186,7 @@ TEST_F(ConsoleTest, RemoteCombinationCommands) {
   o().selectedPiston = 20;
   o().pendingCommands = kCmdRecallSelected;
   setStates(o(), {0, 0, 0});
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   EXPECT_EQ(o().currentCombination, 20);
   EXPECT_EQ(o().combinationNumberButton.labelText(), " 20");
   EXPECT_EQ(states(o()), (std::vector<int>{1, 0, 0}));
@@ -198,7 +198,7 @@ TEST_F(ConsoleTest, RemoteCombinationCommands) {
   o().lastControlNumber = 3;
   o().pendingCommands = kCmdRecallPreset;
   clearSent();
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   EXPECT_EQ(o().currentCombination, 20);
   EXPECT_EQ(states(o()), (std::vector<int>{1, 0, 0}));
   EXPECT_EQ(sent(), (Messages{"B9 10 01", "B9 00 02", "B9 01 0B"}));
@@ -207,7 +207,7 @@ TEST_F(ConsoleTest, RemoteCombinationCommands) {
   for (int position : {0, 4, 1}) {
     o().lastControlNumber = position;
     o().pendingCommands = kCmdRecallPreset;
-    dispatchCommands(o());
+    dispatchCommands(o(), d());
     EXPECT_EQ(o().currentCombination, 20);
   }
 }

@@ -27,6 +27,7 @@ class ConsoleTest : public ::testing::Test {
   ~ConsoleTest() override;
 
   Organ& o() { return *organ; }
+  Display& d() { return *hd.display; }
   // Stop blocks of these sizes (the last one the couplers); stop i of block b
   // gets number 10 * b + i + 1 unless a test changes it.
   void build(const std::vector<int>& blockSizes);

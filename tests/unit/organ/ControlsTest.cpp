@@ -15,7 +15,7 @@ TEST_F(ConsoleTest, CommandWordOrderAndInertBits) {
   stop(0, 0).stateByte = 1;
   o().currentCombination = 4;
   o().pendingCommands = kCmdStoreCurrent | kCmdNextCombination | 0x010 | 0x080 | kCmdNoAction;
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   EXPECT_EQ(o().currentCombination, 5);
   EXPECT_EQ(o().pendingCommands, 0x010u | 0x080u | kCmdNoAction);
   recallCombination(o(), 4);
@@ -24,14 +24,14 @@ TEST_F(ConsoleTest, CommandWordOrderAndInertBits) {
   // Next then previous in one pass: back where it was, both performed.
   o().pendingCommands = kCmdNextCombination | kCmdPreviousCombination;
   clearSent();
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   EXPECT_EQ(o().currentCombination, 5);
   EXPECT_EQ(sent().size(), 4u);
 
   // The general cancel runs after the store: the stops are stored, then cleared.
   stop(0, 0).stateByte = 1;
   o().pendingCommands = kCmdGeneralCancel | kCmdStoreCurrent;
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   EXPECT_EQ(stop(0, 0).stateByte, 0);
   recallCombination(o(), 5);
   EXPECT_EQ(stop(0, 0).stateByte, 1);
@@ -44,7 +44,7 @@ TEST_F(ConsoleTest, TacetSendsAtOnceAndFlashesOnTheNextPass) {
   touchTacet(o(), pressed());
   EXPECT_EQ(sent(), Messages{"BD 0C 00"});
   EXPECT_EQ(o().pendingCommands, static_cast<uint32_t>(kCmdTacetFlash));
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   EXPECT_EQ(o().pendingCommands, 0u);
   EXPECT_EQ(pixelAt(590, 8), kOffColour);
 }
@@ -128,28 +128,28 @@ TEST_F(ConsoleTest, PulsePhasesOnTheVirtualClock) {
   gPulseTiming.start = 1000;
   std::vector<int> phases;
   for (long cs = 1000; cs < 1100; cs += 5) {
-    pulseStep(o(), cs);
+    pulseStep(o(), d(), cs);
     phases.push_back(o().pulse->phase);
   }
   // 1000..1030 phase 0, 1035..1045 phase 1, 1050 a new period, and again.
   EXPECT_EQ(phases, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
   EXPECT_EQ(pixelAt(250, 430), 0x00FF00u);
-  pulseStep(o(), 1100);
+  pulseStep(o(), d(), 1100);
   EXPECT_EQ(pixelAt(250, 430), 0x2F4F4Fu);
-  pulseStep(o(), 1136);
+  pulseStep(o(), d(), 1136);
   EXPECT_EQ(pixelAt(250, 430), 0x00FF00u);
   o().menuOpen = 1;
-  pulseStep(o(), 1150);
+  pulseStep(o(), d(), 1150);
   EXPECT_EQ(o().pulse->phase, 1);
 
   // The sliders set the period and the ratio (a share of the period).
   o().menuOpen = 0;
   pressAt(195, 450);  // halfway along the period slider: 99 * 45 / 90
-  touchPulseSliders(o(), pressed());
+  touchPulseSliders(o(), d(), pressed());
   EXPECT_EQ(gPulseTiming.period, 49);
   EXPECT_EQ(gPulseTiming.threshold, 49);
   pressAt(245, 450);  // the ratio slider's left edge: limited to its minimum
-  touchPulseSliders(o(), pressed());
+  touchPulseSliders(o(), d(), pressed());
   EXPECT_EQ(o().pulse->ratioSlider.value, 1);
   EXPECT_EQ(gPulseTiming.threshold, 0);
 }

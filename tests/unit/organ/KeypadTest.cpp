@@ -39,7 +39,7 @@ TEST_F(ConsoleTest, KeypadTypesACombinationNumber) {
   stop(0, 1).stateByte = 0;
 
   press(o().combinationNumberButton.area);
-  touchCombinationNumber(o(), pressed());
+  touchCombinationNumber(o(), d(), pressed());
   EXPECT_EQ(o().numberEntryActive, 1);
   EXPECT_EQ(o().panelActive, 0);
   EXPECT_EQ(o().activeScreen, 3);
@@ -54,12 +54,12 @@ TEST_F(ConsoleTest, KeypadTypesACombinationNumber) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.key);
     press(o().numericKeypad.stops[keypadKey(s.key)].buttonArea);
-    numberKeypadPress(o(), pressed());
+    numberKeypadPress(o(), d(), pressed());
     EXPECT_EQ(o().typedNumber, s.number);
     EXPECT_EQ(o().combinationNumberButton.labelText(), s.label);
   }
   press(o().numericKeypad.stops[keypadKey('K')].buttonArea);
-  numberKeypadPress(o(), pressed());
+  numberKeypadPress(o(), d(), pressed());
   EXPECT_EQ(o().currentCombination, 12);
   EXPECT_EQ(stop(0, 1).stateByte, 1);
   EXPECT_EQ(o().combinationNameButton.labelText(), "Douze");
@@ -71,7 +71,7 @@ TEST_F(ConsoleTest, KeypadTypesACombinationNumber) {
 
   // A new entry starts from nothing.
   press(o().numericKeypad.stops[keypadKey('7')].buttonArea);
-  numberKeypadPress(o(), pressed());
+  numberKeypadPress(o(), d(), pressed());
   EXPECT_EQ(o().typedNumber, 7);
 }
 
@@ -81,14 +81,14 @@ TEST_F(ConsoleTest, KeypadTypesACombinationNumber) {
 TEST_F(ConsoleTest, NameKeyboardEditsTheName) {
   build({1, 1});
   press(o().combinationNameButton.area);
-  touchCombinationName(o(), pressed());
+  touchCombinationName(o(), d(), pressed());
   EXPECT_EQ(o().nameEntryActive, 1);
   EXPECT_EQ(o().activeScreen, 4);
 
   auto type = [&](std::initializer_list<const char*> captions) {
     for (const char* c : captions) {
       press(o().textKeyboard.stops[nameKey(c)].buttonArea);
-      nameKeyboardPress(o(), pressed());
+      nameKeyboardPress(o(), d(), pressed());
     }
   };
   type({"P", "L", "E", "I", "N", " ", "J", "E", "U"});

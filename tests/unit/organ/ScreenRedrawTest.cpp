@@ -26,7 +26,7 @@ TEST_F(ConsoleTest, PanelRedrawDrawsTheWholePanel) {
   stop(0, 1).stateByte = 1;
   o().noteOnInverse = 1;
   hd.display->panelRedraw = 3;
-  screenRedraw(o());
+  screenRedraw(o(), d());
   EXPECT_EQ(hd.display->panelRedraw, 0);
   auto corner = [&](const Rect& r) { return pixelAt(r.right - 2, r.bottom - 2); };
   EXPECT_EQ(corner(stop(0, 0).buttonArea), kOffColour);
@@ -40,18 +40,18 @@ TEST_F(ConsoleTest, PanelRedrawDrawsTheWholePanel) {
   // SENSITIF switched on stays on through the next full redraw.
   o().sensitifButton.stateByte = 1;
   hd.display->panelRedraw = 3;
-  screenRedraw(o());
+  screenRedraw(o(), d());
   EXPECT_EQ(corner(o().sensitifButton.buttonArea), kOnColour);
 }
 
 // A request for the keypad screen draws only the keypad's keys.
 TEST_F(ConsoleTest, KeypadScreenRedrawsOnlyTheKeypad) {
   build({1, 1});
-  openNumberKeypad(o());
+  openNumberKeypad(o(), d());
   hd.display->clearWindow(kKeypadWindow);
   hd.display->panelRedraw = 0;
   hd.display->redrawRequest = 1;
-  screenRedraw(o());
+  screenRedraw(o(), d());
   EXPECT_EQ(hd.display->redrawRequest, 0);
   const Rect key = o().numericKeypad.stops[4].buttonArea;
   EXPECT_EQ(pixelAt(key.right - 2, key.bottom - 2, kKeypadWindow), kOffColour);
@@ -72,18 +72,18 @@ TEST_F(ConsoleTest, OutputRanksRedrawOnlyChangedRanks) {
 
   o().m_som[1].mask = ~(uint64_t{1} << 3);
   hd.display->redrawRequest = 0;
-  drawOutputRanks(o());
+  drawOutputRanks(o(), d());
   EXPECT_EQ(cell(1, 3), kGreenPixel);
   EXPECT_EQ(cell(1, 0), kRedPixel);
   EXPECT_EQ(cell(0, 0), kSlatePixel);  // unchanged since the start: not drawn
 
   o().m_som[1].mask = kAllReleased;
   o().m_som[1].drawn = kAllReleased;  // as if drawn already
-  drawOutputRanks(o());
+  drawOutputRanks(o(), d());
   EXPECT_EQ(cell(1, 3), kGreenPixel);
 
   hd.display->redrawRequest = 1;
-  drawOutputRanks(o());
+  drawOutputRanks(o(), d());
   EXPECT_EQ(cell(1, 3), kRedPixel);
   EXPECT_EQ(cell(0, 0), kRedPixel);
 }
@@ -133,7 +133,7 @@ TEST_F(ConsoleTest, StopLearningPromptWaitsForTheBoard) {
   };
   press(stop(0, 0).buttonArea);
   d.rightPress = 1;
-  waitForRegisterCommand(o());
+  waitForRegisterCommand(o(), d);
   EXPECT_EQ(d.rightPress, 0);
   EXPECT_EQ(o().lastControlNumber, 42);
   EXPECT_EQ(stop(0, 0).stateByte, 1);

@@ -47,7 +47,7 @@ TEST_F(ConsoleTest, StopMessagesCarryStateAndExtensionBits) {
     SCOPED_TRACE(step.what);
     clearSent();
     press(step.where);
-    int result = touchStops(o(), pressed());
+    int result = touchStops(o(), d(), pressed());
     EXPECT_EQ(s.stateByte, step.state);
     EXPECT_EQ(sent(), step.messages);
     const bool onButton = step.where.top == s.buttonArea.top;
@@ -68,13 +68,13 @@ TEST_F(ConsoleTest, UnannounceableStopsToggleSilently) {
     SCOPED_TRACE(b);
     clearSent();
     press(stop(b, 0).buttonArea);
-    touchStops(o(), pressed());
+    touchStops(o(), d(), pressed());
     EXPECT_EQ(stop(b, 0).stateByte, 1);
     EXPECT_TRUE(sent().empty());
   }
   clearSent();
   press(stop(15, 0).buttonArea);
-  touchStops(o(), pressed());
+  touchStops(o(), d(), pressed());
   EXPECT_EQ(sent(), Messages{"B9 1F 10"});
 }
 
@@ -100,7 +100,7 @@ TEST_F(ConsoleTest, PresetsStopRecallsAndSpringsBack) {
     o().currentCombination = 0;
     clearSent();
     press(preset.buttonArea);
-    EXPECT_EQ(touchStops(o(), pressed()), 3);
+    EXPECT_EQ(touchStops(o(), d(), pressed()), 3);
     EXPECT_EQ(preset.stateByte, 0);
     EXPECT_EQ(stop(0, 0).stateByte, 1);
     EXPECT_EQ(stop(1, 1).stateByte, 3);
@@ -141,7 +141,7 @@ TEST_F(ConsoleTest, AppelStopAnnouncesOrCancelsTheRecalledStops) {
     o().envoiButton.stateByte = c.envoi;
     clearSent();
     press(appel.buttonArea);
-    touchStops(o(), pressed());
+    touchStops(o(), d(), pressed());
     EXPECT_EQ(sent(), c.messages);
     EXPECT_EQ(appel.stateByte, c.appelBefore ^ 1);
     EXPECT_EQ(stop(0, 0).stateByte, c.first);
@@ -169,14 +169,14 @@ TEST_F(ConsoleTest, GeneralAndBlockCancels) {
 
   allOn();
   press(o().renvoiButton.buttonArea);
-  touchRenvoi(o(), pressed());
+  touchRenvoi(o(), d(), pressed());
   EXPECT_TRUE(allOff());
   EXPECT_EQ(sent(), Messages{"BD 01 01"});
 
   allOn();
   clearSent();
   o().pendingCommands = kCmdGeneralCancel;
-  dispatchCommands(o());
+  dispatchCommands(o(), d());
   EXPECT_TRUE(allOff());
   EXPECT_EQ(sent(), Messages{"BD 01 01"});
   EXPECT_EQ(o().pendingCommands, 0u);
@@ -185,7 +185,7 @@ TEST_F(ConsoleTest, GeneralAndBlockCancels) {
   stop(1, 0).stateByte = 1;
   clearSent();
   press(o().blockRenvoiButtons[1].buttonArea);
-  touchBlockCancels(o(), pressed());
+  touchBlockCancels(o(), d(), pressed());
   EXPECT_EQ(sent(), (Messages{"B9 01 0B", "B9 01 0C", "B9 01 0D"}));
   EXPECT_EQ(stop(1, 0).stateByte, 0);
   EXPECT_EQ(stop(0, 0).stateByte, 1);
@@ -195,10 +195,10 @@ TEST_F(ConsoleTest, ToggleEnvoiSendsAllStopsWhenSwitchedOn) {
   build({2, 1});
   stop(0, 1).stateByte = 1;
   press(o().envoiButton.buttonArea);
-  touchEnvoi(o(), pressed());
+  touchEnvoi(o(), d(), pressed());
   EXPECT_EQ(o().envoiButton.stateByte, 0);
   EXPECT_TRUE(sent().empty());
-  touchEnvoi(o(), pressed());
+  touchEnvoi(o(), d(), pressed());
   EXPECT_EQ(o().envoiButton.stateByte, 1);
   EXPECT_EQ(sent(), (Messages{"B9 00 01", "B9 10 02", "B9 01 0B"}));
 }
@@ -213,20 +213,18 @@ TEST_F(ConsoleTest, SetStopByPosition) {
     SCOPED_TRACE(c.position);
     clearAllStops(o());
     stop(0, 0).stateByte = 0;
-    hd.display->redrawRequest = 0;
     o().activeScreen = kScreenKeypad;
-    setStopByPosition(o(), c.position, c.on);
+    EXPECT_EQ(setStopByPosition(o(), c.position, c.on), c.block >= 0);
     int onCount = 0;
     for (int b = 0; b < 2; ++b)
       for (int i = 0; i < o().stopBlocks[b].stopCount; ++i) onCount += stop(b, i).stateByte;
     if (c.block < 0) {
       EXPECT_EQ(onCount, 0);
-      EXPECT_EQ(hd.display->redrawRequest, 0);
+      EXPECT_EQ(o().activeScreen, kScreenKeypad);
       continue;
     }
     EXPECT_EQ(onCount, 1);
     EXPECT_EQ(stop(c.block, c.index).stateByte, 1);
-    EXPECT_EQ(hd.display->redrawRequest, 1);
     EXPECT_EQ(o().activeScreen, 1);
   }
   // Off sets the whole byte: extension bits go too.
@@ -251,18 +249,18 @@ TEST_F(ConsoleTest, TBoxesShowAndAnnounceThePulse) {
   touchTBoxes(o(), pressed());
   EXPECT_EQ(s.tState, 1);
   EXPECT_EQ(sent(), (Messages{"B9 00 01", "B9 00 01", "B9 10 01"}));
-  drawMarked(o());
+  drawMarked(o(), d());
   EXPECT_EQ(pixelAt(px, py), kGreenPixel);
 
   o().pulse->phase = 1;
-  drawTBox(o(), s);
+  drawTBox(o(), d(), s);
   EXPECT_EQ(pixelAt(px, py), kRedPixel);
 
   clearSent();
   touchTBoxes(o(), pressed());
   EXPECT_EQ(s.tState, 0);
   EXPECT_EQ(sent(), Messages{"B9 10 01"});
-  drawMarked(o());
+  drawMarked(o(), d());
   EXPECT_EQ(pixelAt(px, py), kSlatePixel);
 
   // On a stop that is off the set box sends only its change of state.
@@ -292,7 +290,7 @@ TEST_F(ConsoleTest, ExtensionBoxTakesItsPressAlone) {
     SCOPED_TRACE(c.what);
     clearSent();
     pressAt(c.x, c.y);
-    touchStops(o(), pressed());
+    touchStops(o(), d(), pressed());
     touchTBoxes(o(), pressed());
     EXPECT_EQ(s.stateByte, c.state);
     EXPECT_EQ(s.tState, 0);
@@ -308,7 +306,7 @@ TEST_F(ConsoleTest, PanelShowsEachStopsPictureAndBoxes) {
   build({2, 1});
   stop(0, 1).stateByte = 1 | 1 << 2;
   stop(0, 1).extCount = 2;
-  drawStopPanel(o());
+  drawStopPanel(o(), d());
   auto inside = [&](const Rect& r) { return pixelAt(r.right - 2, r.bottom - 2); };
   EXPECT_EQ(inside(stop(0, 0).buttonArea), kOffColour);
   EXPECT_EQ(inside(stop(0, 1).buttonArea), kOnColour);

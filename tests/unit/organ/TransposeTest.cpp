@@ -8,10 +8,8 @@
 
 namespace {
 
-void pressAt(int x, int y) {
-  gDisplay->pointerX = x;
-  gDisplay->pointerY = y;
-}
+// A press in the main window, as the handlers get it.
+Press pressAt(int x, int y) { return Press{kMainWindow, x, y}; }
 
 TEST(Transpose, ButtonsStepWithinTheLimitOnlyWhenHit) {
   HeadlessDisplay h(1, 640, 480);
@@ -21,21 +19,22 @@ TEST(Transpose, ButtonsStepWithinTheLimitOnlyWhenHit) {
   o.transposeValueButton.area = Rect{420, 440, 460, 480};
   o.transposeUpButton.area = Rect{440, 460, 460, 480};
 
-  pressAt(300, 470);  // elsewhere
-  EXPECT_EQ(touchTransposeUp(o, gDisplay->press()), 0);
-  EXPECT_EQ(touchTransposeDown(o, gDisplay->press()), 0);
+  Display& d = *h.display;
+  const Press elsewhere = pressAt(300, 470);
+  EXPECT_EQ(touchTransposeUp(o, d, elsewhere), 0);
+  EXPECT_EQ(touchTransposeDown(o, d, elsewhere), 0);
   EXPECT_EQ(o.transposition.load(), 0);
 
-  pressAt(440, 460);  // the top-left corner belongs to "Tr+"
-  EXPECT_EQ(touchTransposeUp(o, gDisplay->press()), 1);
+  const Press up = pressAt(440, 460);  // the top-left corner belongs to "Tr+"
+  EXPECT_EQ(touchTransposeUp(o, d, up), 1);
   EXPECT_EQ(o.transposition.load(), 1);
   EXPECT_EQ(o.transposeValueButton.labelText(), " 1");
-  EXPECT_EQ(gDisplay->redrawRequest.load(), 1);
-  for (int i = 0; i < 30; ++i) touchTransposeUp(o, gDisplay->press());
+  EXPECT_EQ(d.redrawRequest.load(), 1);
+  for (int i = 0; i < 30; ++i) touchTransposeUp(o, d, up);
   EXPECT_EQ(o.transposition.load(), 20);
 
-  pressAt(410, 470);
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(touchTransposeDown(o, gDisplay->press()), 1);
+  const Press down = pressAt(410, 470);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(touchTransposeDown(o, d, down), 1);
   EXPECT_EQ(o.transposition.load(), -20);
   EXPECT_EQ(o.transposeValueButton.labelText(), "-20");
 }

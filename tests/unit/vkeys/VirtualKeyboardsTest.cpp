@@ -71,13 +71,11 @@ struct VirtualKeyboardsTest : ::testing::Test {
   }
   // A touch in window 1 with the finger already lifted.
   void touch(int x, int y) {
-    d.pointerX = x;
-    d.pointerY = y;
     d.leftDown = 0;
-    touchVirtualKeyboards(o);
+    touchVirtualKeyboards(o, d, Press{kVirtualKeyboardWindow, x, y});
   }
   void type(const std::string& keys) {
-    for (char c : keys) typedVirtualKey(o, c);
+    for (char c : keys) typedVirtualKey(o, d, c);
   }
   uint64_t keysDown(int keyboard) { return ~o.clav64in[keyboard].load(); }
   uint32_t pixel(int x, int y) { return hd.ws.canvas[1].pixel(x, y); }
@@ -190,12 +188,10 @@ TEST_F(VirtualKeyboardsTest, EdgesAndTheEndBeyondTheLastKeyPlayNothing) {
 }
 
 TEST_F(VirtualKeyboardsTest, TheTouchReturnsWhenTheFingerIsLifted) {
-  d.pointerX = 64;
-  d.pointerY = 111 + 25;
   d.leftDown = 1;
   // A scripted touch: the release comes one pass after the press.
   hd.ws.scripted.afterPass.push_back(Event{EventType::LeftUp, 1, 64, 136, 0});
-  touchVirtualKeyboards(o);
+  touchVirtualKeyboards(o, d, Press{kVirtualKeyboardWindow, 64, 136});
   EXPECT_EQ(d.leftDown, 0);
   EXPECT_EQ(keysDown(0), 1u);
 }
@@ -259,9 +255,9 @@ TEST_F(VirtualKeyboardsTest, TypedMovesGoOnFromTheLastTouchedKey) {
 // from 79; C# covers 65-70 down to 129. The top part ends 18 below the top.
 TEST_F(VirtualKeyboardsTest, KeysAreDrawnWithTheirOutlines) {
   const uint32_t white = rgb(kWhite), green = rgb(kGreen), black = rgb(kBlack), red = rgb(kRed);
-  drawKey(60, 111, 0, kWhite);
-  drawKey(60, 111, 2, kWhite);
-  drawKey(60, 111, 4, kWhite);
+  drawKey(d, 60, 111, 0, kWhite);
+  drawKey(d, 60, 111, 2, kWhite);
+  drawKey(d, 60, 111, 4, kWhite);
   const struct {
     int x, y;
     uint32_t colour;
@@ -276,12 +272,12 @@ TEST_F(VirtualKeyboardsTest, KeysAreDrawnWithTheirOutlines) {
   // Outlines in pen 8 on the left edges.
   EXPECT_EQ(pixel(60, 135), rgb(kDarkSlateGrey));
   // The black key over the C, in its colour, then held in red.
-  drawKey(60, 111, 1, kBlack);
+  drawKey(d, 60, 111, 1, kBlack);
   EXPECT_EQ(pixel(67, 120), black);
   EXPECT_EQ(pixel(67, 131), white);  // below the black key, the C
-  drawKey(60, 111, 1, kRed);
+  drawKey(d, 60, 111, 1, kRed);
   EXPECT_EQ(pixel(67, 120), red);
-  drawKey(60, 111, 0, kRed);
+  drawKey(d, 60, 111, 0, kRed);
   EXPECT_EQ(pixel(62, 135), red);
   // One key number an octave, in the C's lower part: black ink there, and
   // none above the keys, where the keyboard above stands.
@@ -300,9 +296,9 @@ TEST_F(VirtualKeyboardsTest, KeysAreDrawnWithTheirOutlines) {
   EXPECT_FALSE(inkIn(60, 90, 96, 111));
   // Keys outside the keyboard draw nothing.
   const uint32_t before = pixel(40, 120);
-  drawKey(60, 111, -1, kRed);
-  drawKey(60, 111, 64, kRed);
-  drawKey(0, 111, 64, kRed);
+  drawKey(d, 60, 111, -1, kRed);
+  drawKey(d, 60, 111, 64, kRed);
+  drawKey(d, 0, 111, 64, kRed);
   EXPECT_EQ(pixel(40, 120), before);
 }
 
@@ -320,7 +316,7 @@ TEST_F(VirtualKeyboardsTest, TouchingAHeldKeyRedrawsItInItsNaturalColour) {
 TEST_F(VirtualKeyboardsTest, HeldKeysAreLetGoWithTheirNoteOffs) {
   touch(64, 111 + 25);             // key 0 of keyboard 0
   touch(60 + 2 * 9 + 4, 158 + 25); // key 4 of the pedalboard
-  typedVirtualKey(o, '+');         // key 5 of the pedalboard instead
+  typedVirtualKey(o, d, '+');         // key 5 of the pedalboard instead
   // A key held by the real keyboard is not the screen's to let go.
   o.clav64in[1].fetch_and(~(1ull << 9));
   sent();
@@ -339,7 +335,7 @@ TEST_F(VirtualKeyboardsTest, TheWindowHoldsEveryKeyboardAndIsDrawnAfresh) {
     o.keyboardCount = n;
     layoutVirtualKeyboards(o);
     // The keyboard mode button asks for 520 x 250, whatever the organ.
-    openVirtualKeyboardWindow(o, "CLAVIER VIRTUEL", 520, 250);
+    openVirtualKeyboardWindow(o, *screen.display, "CLAVIER VIRTUEL", 520, 250);
     const Display& s = *screen.display;
     const platform::Canvas& surface = screen.ws.canvas[1];
     const Rect& label = o.touchedNoteButton.area;
