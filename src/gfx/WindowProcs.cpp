@@ -51,13 +51,11 @@ void onPaint(Display& d, WindowId n) {
       d.panelRedraw = kRedrawFull;
       break;
     case kVirtualKeyboardWindow:
-      d.currentWindow = kVirtualKeyboardWindow;
       d.showWindow(kVirtualKeyboardWindow, ShowMode::Normal);
       d.redrawRequest = kRedrawScreen;
       break;
     case kKeypadWindow: case kNameKeyboardWindow: case kMonitorWindow: case kRanksWindow:
     case kPlayerWindow:
-      if (n == kRanksWindow) d.currentWindow = kRanksWindow;
       d.showWindow(n, ShowMode::Normal);
       d.redrawRequest = kRedrawScreen;
       break;
@@ -85,11 +83,9 @@ void onClose(Display& d, WindowId n) {
       break;
     case kPlayerWindow:
       backToPanel(d);
-      d.currentWindow = kMainWindow;
       break;
     case kDeviceListWindow:
       backToPanel(d);
-      d.currentWindow = kMainWindow;
       d.eventWindow = kMainWindow;
       break;
     default:

@@ -62,4 +62,19 @@ TEST_F(Alone, DrawingLandsInTheWindowNamed) {
   EXPECT_EQ(ws.canvas[kMainWindow].pixel(15, 15), 0xFF0000u);
 }
 
+// A window painted while another is drawn in (a button's flash pumps the
+// messages) does not take the drawing: the rest of the scope still lands in
+// the window it names.
+TEST_F(Alone, APaintElsewhereDoesNotTakeTheDrawing) {
+  DrawingIn main(d, kMainWindow);
+  for (WindowId other : {kVirtualKeyboardWindow, kRanksWindow}) {
+    d.openWindow(other, "AUTRE", 0, 0, 100, 80, kGreen);
+    d.dispatch(Event{EventType::Paint, other, 0, 0, 0});
+    EXPECT_EQ(d.currentWindow, kMainWindow) << other;
+  }
+  d.selectFill(kRed);
+  d.fillRect(30, 30, 40, 40);
+  EXPECT_EQ(ws.canvas[kMainWindow].pixel(35, 35), 0xFF0000u);
+}
+
 }  // namespace
