@@ -94,7 +94,9 @@ struct Display {
   bool window[kWindowCount] = {};                 // created
   platform::Canvas* dc[kWindowCount] = {};        // set at the window's first paint
   BitmapImage arrowLeft, arrowRight, arrowUp;
-  WindowId currentWindow = kMainWindow;   // the window drawing goes to
+  // The window drawing goes to: selected by a DrawingIn scope, never left
+  // behind by a screen.
+  WindowId currentWindow = kMainWindow;
   WindowId eventWindow = kMainWindow;     // the window of the last event
   ByteRing keyBuffer{256};
   uint8_t timerExpired = 0;
