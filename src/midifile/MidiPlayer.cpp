@@ -135,11 +135,24 @@ bool MidiPlayer::speedCheck(uint64_t dueMs) {
   return true;
 }
 
+int MidiPlayer::dotShift(int note) {
+  if (rollX != columnX) {
+    columnX = rollX;
+    columnCount = 0;
+  }
+  int shift = 0;
+  for (int i = 0; i < columnCount; ++i)
+    if (columnNotes[i] == note) shift += kDotRadius + 1;
+  if (columnCount < kColumnNotes) columnNotes[columnCount++] = static_cast<uint8_t>(note);
+  return shift;
+}
+
 int MidiPlayer::play() {
   Display& d = *gDisplay;
   d.currentWindow = kPlayerWindow;
   d.drawStaff(0, kRollStaffY);
   rollX = kRollStartX;
+  columnX = -1;
   d.leftPress = 0;
   schedule.start(d.ws->nowMs(), msPerTick);
   int result = 0;
@@ -152,12 +165,13 @@ int MidiPlayer::play() {
       drawPanel();
       d.drawStaff(0, kRollStaffY);
       rollX = kRollStartX;
+      columnX = -1;
     }
     d.currentWindow = kPlayerWindow;
     d.selectFill(dotColour);
     // The staff's white outline, whatever a slider drawn since selected.
     d.selectPen(kWhite);
-    d.ellipse(rollX, kRollStaffY - (e.note - kRollMiddleNote) * kDotStep, kDotRadius, kDotRadius);
+    d.ellipse(rollX + dotShift(e.note), kRollStaffY - (e.note - kRollMiddleNote) * kDotStep, kDotRadius, kDotRadius);
 
     const int channel = channelOfTrack(e.track);
     if (e.kind == kNoteStart) {
