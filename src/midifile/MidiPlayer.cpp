@@ -73,7 +73,8 @@ MidiPlayer& midiPlayer() {
 
 void MidiPlayer::setUpPanel() {
   std::snprintf(speedSlider.title, sizeof speedSlider.title, "VITESSE");
-  speedSlider.area = Rect{500, 550, 10, 40};
+  // Its title above it, and clear of the time signature's box below.
+  speedSlider.area = Rect{500, 550, 14, 33};
   drawSlider(speedSlider);
   setButton(trackButton, "B_midi_piste", Rect{10, 280, 0, 30}, 2, 1);
   trackButton.setLabel("");
