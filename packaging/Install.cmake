@@ -85,7 +85,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # polkitd reads the power-off rule: without it the console's power-off
 # command would fail with no word.
-set(ORGUE_DEB_DEPENDS "fonts-liberation2, xdg-utils, adduser, polkitd")
+set(ORGUE_DEB_DEPENDS "fonts-liberation2, adduser, polkitd")
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -11,7 +11,7 @@ what=${1:-build}
 pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libcairo2-dev librtmidi-dev
       libjack-jackd2-dev dpkg-dev git)
 if [ "$what" != package ]; then
-  pkgs+=(fonts-liberation2 fontconfig xdg-utils libgtest-dev libgmock-dev libbenchmark-dev)
+  pkgs+=(fonts-liberation2 fontconfig libgtest-dev libgmock-dev libbenchmark-dev)
   # Yardsticks of the MIDI file reader's benchmark (bench/midifile_read.cpp, bench/mido_read.py).
   pkgs+=(libsmf-dev python3-mido)
 fi

@@ -73,7 +73,8 @@ MidiPlayer& midiPlayer() {
 
 void MidiPlayer::setUpPanel(Display& d) {
   std::snprintf(speedSlider.title, sizeof speedSlider.title, "VITESSE");
-  speedSlider.area = Rect{500, 550, 10, 40};
+  // Its title above it, and clear of the time signature's box below.
+  speedSlider.area = Rect{500, 550, 14, 33};
   drawSlider(d, speedSlider);
   setButton(trackButton, "B_midi_piste", Rect{10, 280, 0, 30}, 2, 1);
   trackButton.setLabel("");
@@ -132,10 +133,23 @@ bool MidiPlayer::speedCheck(Display& d, uint64_t dueMs) {
   return true;
 }
 
+int MidiPlayer::dotShift(int note) {
+  if (rollX != columnX) {
+    columnX = rollX;
+    columnCount = 0;
+  }
+  int shift = 0;
+  for (int i = 0; i < columnCount; ++i)
+    if (columnNotes[i] == note) shift += kDotRadius + 1;
+  if (columnCount < kColumnNotes) columnNotes[columnCount++] = static_cast<uint8_t>(note);
+  return shift;
+}
+
 int MidiPlayer::play(Display& d) {
   DrawingIn player(d, kPlayerWindow);
   d.drawStaff(0, kRollStaffY);
   rollX = kRollStartX;
+  columnX = -1;
   d.leftPress = 0;
   schedule.start(d.ws->nowMs(), msPerTick);
   int result = 0;
@@ -148,11 +162,12 @@ int MidiPlayer::play(Display& d) {
       drawPanel(d);
       d.drawStaff(0, kRollStaffY);
       rollX = kRollStartX;
+      columnX = -1;
     }
     d.selectFill(dotColour);
     // The staff's white outline, whatever a slider drawn since selected.
     d.selectPen(kWhite);
-    d.ellipse(rollX, kRollStaffY - (e.note - kRollMiddleNote) * kDotStep, kDotRadius, kDotRadius);
+    d.ellipse(rollX + dotShift(e.note), kRollStaffY - (e.note - kRollMiddleNote) * kDotStep, kDotRadius, kDotRadius);
 
     const int channel = channelOfTrack(e.track);
     if (e.kind == kNoteStart) {

@@ -35,6 +35,15 @@ struct MidiPlayer {
   // tracks than 1 to 3 take the last colour; before any, track 1's red.
   int rollX = 10;
   int dotColour = 4;
+  // The notes already dotted in the roll's current column (rollX): a dot
+  // for the same note in the same column (two tracks on one note, or a note
+  // ending where it starts again) goes beside the others instead of over
+  // them, so every track's dot stays seen.
+  static constexpr int kColumnNotes = 64;
+  int columnX = -1;
+  int columnCount = 0;
+  uint8_t columnNotes[kColumnNotes] = {};
+  int dotShift(int note);
   PlayerOutput output;
   SoundingNotes sounding;
   PlaySchedule schedule;

@@ -33,7 +33,7 @@ void logLine(const std::string& line) {
 
 struct Recording {
   PerformanceRecorder recorder;
-  const Organ* organ = nullptr;
+  uint64_t organ = 0;  // the serial of the organ recorded
   int keyboards = 0;
   std::string folder;
   long long startEpoch = 0;
@@ -45,7 +45,7 @@ Recording gRecording;
 struct Replay {
   LoadedPerformance perf;
   std::string path;
-  const Organ* organ = nullptr;
+  uint64_t organ = 0;  // the serial of the organ the replay plays on
   ReplayStatus status = kReplayIdle;
   size_t next = 0;
   uint64_t positionUs = 0;   // recording time reached
@@ -158,7 +158,7 @@ std::string folderOf(const char* path) {
 // Forgets a replay or recording of an organ that was replaced (a reload):
 // it must not touch the new one with the old one's keys or stops.
 void followOrgan(const Organ& o) {
-  if (gReplay.status != kReplayIdle && gReplay.organ != &o) {
+  if (gReplay.status != kReplayIdle && gReplay.organ != o.serial) {
     gReplay.status = kReplayIdle;
     for (int k = 0; k < kKeyboardSlots; ++k) gReplay.held[k] = gReplay.wanted[k] = 0;
   }
@@ -172,7 +172,7 @@ std::string recordingsFolder(const Organ& o) { return folderOf(o.organFilePath) 
 
 void recordStart(Organ& o) {
   if (gRecording.recorder.running) recordStop(o);
-  gRecording.organ = &o;
+  gRecording.organ = o.serial;
   gRecording.keyboards = std::min<int>(o.keyboardCount, kKeyboardSlots);
   gRecording.folder = recordingsFolder(o);
   gRecording.startEpoch = static_cast<long long>(std::time(nullptr));
@@ -182,7 +182,7 @@ void recordStart(Organ& o) {
 std::string recordStop(Organ& o) {
   PerformanceRecorder& r = gRecording.recorder;
   if (!r.running) return {};
-  if (gRecording.organ == &o) r.capture(o, now());
+  if (gRecording.organ == o.serial) r.capture(o, now());
   r.stop(now());
   mkdir(gRecording.folder.c_str(), 0777);
   std::string path = writePerformanceFile(r, gRecording.keyboards, gRecording.folder, gRecording.startEpoch);
@@ -196,7 +196,7 @@ size_t recordEventCount() { return gRecording.recorder.events.size(); }
 
 void performanceCommandDone(Organ& o, ActionCommand what, int value, int block, int index) {
   PerformanceRecorder& r = gRecording.recorder;
-  if (!r.running || gRecording.organ != &o) return;
+  if (!r.running || gRecording.organ != o.serial) return;
   uint8_t kind = 0;
   switch (what) {
     case kDidTacet: kind = kPerfTacet; break;
@@ -214,7 +214,7 @@ void performanceStep(Organ& o) {
   const uint64_t t = now();
   if (gReplay.status == kReplayPlaying) advance(o, t);
   if (gRecording.recorder.running) {
-    if (gRecording.organ == &o)
+    if (gRecording.organ == o.serial)
       gRecording.recorder.capture(o, t);
     else
       recordStop(o);  // the organ was reloaded: the recording ends with it
@@ -242,13 +242,13 @@ bool replayStart(Organ& o, const std::string& path, std::string* message) {
   logLine(skippedSummary(loaded, path.c_str()));
   gReplay.perf = std::move(loaded);
   gReplay.path = path;
-  gReplay.organ = &o;
+  gReplay.organ = o.serial;
   replayRestart(o);
   return true;
 }
 
 void replayRestart(Organ& o) {
-  if (gReplay.organ != &o || gReplay.path.empty()) return;
+  if (gReplay.organ != o.serial || gReplay.path.empty()) return;
   releaseHeld(o);
   for (uint64_t& w : gReplay.wanted) w = 0;
   gReplay.next = 0;
@@ -286,7 +286,7 @@ void replayStop(Organ& o) {
 
 void replayTempo(int percent) {
   // Time played so far counts at the old tempo.
-  if (gReplay.status == kReplayPlaying && gReplay.organ) {
+  if (gReplay.status == kReplayPlaying && gReplay.organ != 0) {
     const uint64_t t = now();
     if (t > gReplay.lastNow) gReplay.positionUs += (t - gReplay.lastNow) * static_cast<uint64_t>(gReplay.tempo) * 10;
     gReplay.lastNow = t;

@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kTacetFlashMs = 200;
 constexpr int kSliderFont = 10;
+// Room above a slider for its title, in logical units (the slider font is
+// 20 pixels high: 13 units on a 740-pixel screen).
+constexpr int kSliderTitleHeight = 14;
 
 int touchTranspose(Organ& o, Display& d, const Button& button, int step, const Press& p) {
   if (!hitTest(p, button.area)) return 0;
@@ -129,7 +132,10 @@ void drawSlider(Display& d, Slider& s) {
   d.setTextColour(kWhite);
   d.selectFont(kSliderFont);
   d.setTextAlign(0);
-  d.drawText(a.left, a.top + 3, s.title);
+  // The title stands above the bar, within the slider's width, so that
+  // neither hides the other and two sliders side by side keep their titles
+  // apart.
+  d.drawTextFitted(Rect{a.left, a.right, a.top - kSliderTitleHeight, a.top - 1}, s.title);
 }
 
 void touchVolumeSlider(Organ& o, Display& d, const Press& p) { touchSlider(d, o.volumeSlider, p); }

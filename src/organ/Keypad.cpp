@@ -3,6 +3,7 @@
 // shown pressed for a moment so a finger on the touch screen sees it took.
 #include "organ/Keypad.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,18 @@ constexpr int kBackspaceKey = 43;
 constexpr int kKeyFlashMs = 100;
 constexpr int kKeypadMarginX = 10, kKeypadMarginY = 60;
 constexpr int kNameMarginX = 20, kNameMarginY = 70;
+// The highest a typing window stands: below the panel's top row.
+constexpr int kSecondaryTop = 50;
+
+// The top of a window of this height that types into field: just below the
+// field, and not higher than y 50; above the field when below it the window
+// would run off the screen's bottom and above it there is room. Either way
+// the window never covers what is being typed.
+int topUnder(const Display& d, const Rect& field, int height) {
+  const int below = std::max(kSecondaryTop, field.bottom + 2);
+  const int above = field.top - 2 - height;
+  return below + height > d.logicalHeight && above >= 0 ? above : below;
+}
 
 int firstKeyHit(const StopBlock& grid, const Press& p) {
   if (!grid.stops) return -1;
@@ -110,9 +123,10 @@ void touchCombinationName(Organ& o, Display& d, const Press& p) {
 void openNumberKeypad(Organ& o, Display& d) {
   const Rect& size = o.numericKeypad.bounds;
   // On the screen of the number it types, below it.
-  d.openWindow(kKeypadWindow, "NUM COMB", d.screenLeft(o.combinationNumberButton.area.left), 50,
-               size.right + kKeypadMarginX,
-               size.bottom + kKeypadMarginY, kGreen);
+  const Rect& field = o.combinationNumberButton.area;
+  const int height = size.bottom + kKeypadMarginY;
+  d.openWindow(kKeypadWindow, "NUM COMB", d.screenLeft(field.left), topUnder(d, field, height),
+               size.right + kKeypadMarginX, height, kGreen);
   d.showWindow(kMainWindow, ShowMode::Maximised);
   d.showWindow(kKeypadWindow, ShowMode::Normal);
   o.numberEntryActive = 1;
@@ -155,9 +169,10 @@ void numberKeypadPress(Organ& o, Display& d, const Press& p) {
 void openNameKeyboard(Organ& o, Display& d) {
   const Rect& size = o.textKeyboard.bounds;
   // On the screen of the name it types, below it.
-  d.openWindow(kNameKeyboardWindow, "NOM COMBINAISON", d.screenLeft(o.combinationNameButton.area.left) + 10, 50,
-               size.right + kNameMarginX,
-               size.bottom + kNameMarginY, kGreen);
+  const Rect& field = o.combinationNameButton.area;
+  const int height = size.bottom + kNameMarginY;
+  d.openWindow(kNameKeyboardWindow, "NOM COMBINAISON", d.screenLeft(field.left) + 10, topUnder(d, field, height),
+               size.right + kNameMarginX, height, kGreen);
   d.showWindow(kMainWindow, ShowMode::Maximised);
   d.showWindow(kNameKeyboardWindow, ShowMode::Normal);
   o.nameEntryActive = 1;

@@ -12,7 +12,11 @@ void StopBlock::createStops(int count) {
   moveCounts.reset(new int32_t[count > 0 ? count : 1]());
 }
 
-Organ::Organ() {
+namespace {
+uint64_t gOrgansBuilt = 0;  // organs are built on the main loop only
+}  // namespace
+
+Organ::Organ() : serial(++gOrgansBuilt) {
   for (auto& k : clav64in) k.store(kAllReleased, std::memory_order_relaxed);
   for (int i = 0; i < kKeyboardSlots; ++i) {
     clav64[i] = kAllReleased;

@@ -343,6 +343,12 @@ struct OrganState {
 };
 
 struct Organ : OrganConfig, OrganCombinations, OrganPanel, OrganKeys, OrganState, OrganMidiShared {
+  // Which organ this is since the program started (1, 2, ...). A reload
+  // builds a new Organ that may take the old one's memory: what holds on to
+  // an organ across passes (a replay, a recording) compares this number,
+  // not the address.
+  const uint64_t serial;
+
   Organ();
   ~Organ();
   Organ(const Organ&) = delete;

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr int kLightX = 250, kLightY = 430, kLightRadius = 10;
+// Right of the ratio slider (which ends at x 350), level with the bars, clear
+// of both sliders and their titles above them.
+constexpr int kLightX = 362, kLightY = 449, kLightRadius = 10;
 
 void drawPulseLight(Display& d, uint8_t phase) {
   DrawingIn main(d, kMainWindow);

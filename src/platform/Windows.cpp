@@ -63,6 +63,7 @@ bool WindowSystem::createWindow(int n, std::string_view titleCp1252, int x, int 
   canvas[n].fillRect(0, 0, canvas[n].width(), canvas[n].height(), background);
   title[n] = std::string(titleCp1252);
   this->background[n] = background;
+  position[n] = Point{x, y};
   if (kind == Kind::Sdl && !sdlCreateWindow(sdl, n, toUtf8(titleCp1252), x, y, canvas[n].width(),
                                             canvas[n].height()))
     return false;
@@ -83,6 +84,7 @@ void WindowSystem::place(int n, int x, int y, int w, int h) {
     canvas[n].resize(w, h);
     canvas[n].fillRect(0, 0, canvas[n].width(), canvas[n].height(), background[n]);
   }
+  position[n] = Point{x, y};
   if (kind == Kind::Sdl) sdlPlace(sdl, n, x, y, canvas[n].width(), canvas[n].height());
 }
 

@@ -91,6 +91,7 @@ struct WindowSystem {
   bool visible[kMaxWindows] = {};
   std::string title[kMaxWindows];
   Rgb background[kMaxWindows] = {};
+  Point position[kMaxWindows] = {};  // where each window was last placed on the desktop, in pixels
 
   WindowSystem() = default;
   ~WindowSystem();

@@ -38,9 +38,11 @@ dpkg --compare-versions "$debversion" gt 1.0.0 || fail "$debversion is not newer
 
 # Dependencies: the libraries the console runs on, by their runtime names.
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libsdl2-2.0-0 libcairo2 librtmidi fonts-liberation2 xdg-utils adduser polkitd; do
+for p in libsdl2-2.0-0 libcairo2 librtmidi fonts-liberation2 adduser polkitd; do
   [[ ", $depends" == *", $p"* ]] || fail "dependency $p missing: $depends"
 done
+# The help is shown by the console itself: no desktop opener is needed.
+[[ "$depends" == *xdg-utils* ]] && fail "needless dependency on xdg-utils: $depends"
 [[ "$depends" == *-dev* ]] && fail "development dependency: $depends"
 
 dpkg-deb -x "$deb" "$work/root" || fail "unreadable package"

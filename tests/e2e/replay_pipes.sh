@@ -14,9 +14,9 @@ bin=$1; src=$2
 work=${KEEP:-$(mktemp -d)}; [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"
 fail() { echo "FAIL: $*"; exit 1; }
-[ -f "$src/demo/Options.wri" ] || { echo "orgue de démonstration absent"; exit 77; }
+[ -f "$src/demo/Options.wri" ] || { echo "demo organ missing"; exit 77; }
 dump=$(dirname "$bin")/midi-dump
-[ -x "$dump" ] || { echo "midi-dump absent à côté de $bin"; exit 77; }
+[ -x "$dump" ] || { echo "midi-dump missing beside $bin"; exit 77; }
 
 org=$work/org
 rm -rf "$org"; cp -r "$src/demo" "$org"
@@ -27,7 +27,7 @@ run() {  # run NAME: script NAME.txt, logs NAME.midi and NAME.port
   "$bin" -C "$org" --headless --script "$work/$1.txt" --midi-log "$work/$1.midi" --port-log "$work/$1.port" \
     >"$work/$1.out" 2>"$work/$1.err"
   local rc=$?
-  [ $rc -eq 33 ] || fail "$1 : code $rc au lieu de 801 (33) ($(tail -3 "$work/$1.err"))"
+  [ $rc -eq 33 ] || fail "$1: exit code $rc instead of 801 (33) ($(tail -3 "$work/$1.err"))"
 }
 # The MIDI log from the marker on (the CP counter's step, sent just before
 # the recording or the replay starts), times counted from it.
@@ -81,23 +81,23 @@ wait 20
 EOS
 run live
 rec=$(sed -n 's/^RECORDING //p' "$work/live.err")
-[ -n "$rec" ] || fail "RECORDING absent : $(cat "$work/live.err")"
-case "$rec" in enregistrements/20??-??-??_??-??-??.mid) ;; *) fail "nom d'enregistrement : $rec" ;; esac
-[ -f "$org/$rec" ] || fail "$rec absent"
-[ -z "$(find "$org/enregistrements" -name '*.tmp' -o -name '.*tmp')" ] || fail "fichier temporaire resté"
+[ -n "$rec" ] || fail "no RECORDING line: $(cat "$work/live.err")"
+case "$rec" in enregistrements/20??-??-??_??-??-??.mid) ;; *) fail "recording name: $rec" ;; esac
+[ -f "$org/$rec" ] || fail "$rec missing"
+[ -z "$(find "$org/enregistrements" -name '*.tmp' -o -name '.*tmp')" ] || fail "a temporary file was left behind"
 
 # The file as any reader sees it: the conductor, four keyboards, the
 # registration track; the notes on their keyboard's channel at their times.
-"$dump" "$org/$rec" > "$work/dump" || fail "midi-dump : $(cat "$work/dump")"
-grep -q '^header format=1 ntrks=6 division=1000$' "$work/dump" || fail "en-tête : $(head -1 "$work/dump")"
+"$dump" "$org/$rec" > "$work/dump" || fail "midi-dump: $(cat "$work/dump")"
+grep -q '^header format=1 ntrks=6 division=1000$' "$work/dump" || fail "header: $(head -1 "$work/dump")"
 notes=$(grep '^note' "$work/dump" | tr '\n' ',')
 expect="noteon t=20 ch=0 n=60 v=100,noteoff t=470 ch=0 n=60 v=64,noteon t=170 ch=1 n=48 v=100,noteoff t=570 ch=1 n=48 v=64,"
-[ "$notes" = "$expect" ] || fail "notes : $notes"
+[ "$notes" = "$expect" ] || fail "notes: $notes"
 registration=$(awk '/^trackstart 5/,/^trackend 5/' "$work/dump" | grep ' t=' | grep -v 't=0 ' | tr '\n' ',')
 expect="controller t=120 ch=9 c=16 v=1,controller t=270 ch=9 c=0 v=1,meta_seqspec t=370 len=6 hex=7d4f52060005,"
 expect+="controller t=370 ch=9 c=17 v=11,controller t=370 ch=9 c=17 v=12,controller t=470 ch=13 c=13 v=12,"
 expect+="meta_text t=770 type=6 len=3 hex=46494e,meta_eot t=770,"
-[ "$registration" = "$expect" ] || fail "piste de registration : $registration"
+[ "$registration" = "$expect" ] || fail "registration track: $registration"
 
 # ---- Replayed in a fresh console ----
 cat > "$work/replay.txt" <<EOS
@@ -110,12 +110,12 @@ wait 1000
 EOS
 run replay
 diff <(fromMarker "$work/live.midi") <(fromMarker "$work/replay.midi") > "$work/midi.diff" \
-  || fail "MIDI de la relecture différent : $(head -20 "$work/midi.diff")"
-[ "$(fromMarker "$work/live.midi" | wc -l)" -ge 40 ] || fail "trop peu de MIDI : $(fromMarker "$work/live.midi")"
+  || fail "the replay's MIDI differs: $(head -20 "$work/midi.diff")"
+[ "$(fromMarker "$work/live.midi" | wc -l)" -ge 40 ] || fail "too little MIDI: $(fromMarker "$work/live.midi")"
 relayStates "$work/live.port" > "$work/live.states"
 relayStates "$work/replay.port" > "$work/replay.states"
-[ "$(wc -l < "$work/live.states")" -ge 4 ] || fail "trop peu d'états des cartes relais"
-cmp -s "$work/live.states" "$work/replay.states" || fail "cartes relais : états différents"
+[ "$(wc -l < "$work/live.states")" -ge 4 ] || fail "too few relay card states"
+cmp -s "$work/live.states" "$work/replay.states" || fail "relay cards: the states differ"
 
 # ---- Playing along, a touch during the replay, and stop ----
 # The reference: Montre 8 and Bourdon 8 drawn, the organist's C6 alone.
@@ -146,13 +146,13 @@ midi 80 48 40
 wait 50
 EOS
 run along
-grep -q ' B9 10 02$' "$work/along.midi" || fail "le jeu touché pendant la relecture n'est pas annoncé"
+grep -q ' B9 10 02$' "$work/along.midi" || fail "the stop touched during the replay was not announced"
 # With the replay's C5 and the organist's C6, then the organist's alone once
 # the replay stopped (ranks change one by one, so that state comes among
 # others), then silence.
 relayStates "$work/along.port" > "$work/along.states"
 grep -qxF "$alone" "$work/along.states" || fail "stopping the replay did not release its keys"
-[ "$(tail -1 "$work/along.states")" = "$(head -1 "$work/along.states")" ] || fail "pas de silence à la fin"
+[ "$(tail -1 "$work/along.states")" = "$(head -1 "$work/along.states")" ] || fail "no silence at the end"
 
 # ---- What the organ lacks, and a broken file ----
 # One track: Montre 8 drawn, C5 on keyboard 1 and on channel 7 (no seventh
@@ -172,9 +172,9 @@ wait 20
 EOS
 run bad
 LC_ALL=C grep -a -q "Relecture de autre.mid : ignor.* 2 notes de claviers absents (.* clavier 7), 0 notes hors clavier, 1 jeux inconnus" \
-  "$org/registre.dat" || fail "registre.dat : $(tail -3 "$org/registre.dat")"
+  "$org/registre.dat" || fail "registre.dat: $(tail -3 "$org/registre.dat")"
 grep -q "^REPLAY Relecture impossible de casse.mid : erreur 4 du lecteur MIDI" "$work/bad.err" \
-  || fail "fichier cassé : $(cat "$work/bad.err")"
-[ "$(grep -a -c 'Relecture' "$org/registre.dat")" -eq 2 ] || fail "une ligne par fichier : $(grep -a Relecture "$org/registre.dat")"
-relayStates "$work/bad.port" | sed -n 2p | grep -q . || fail "autre.mid n'a rien joué"
-echo "relecture sur les tuyaux : ok"
+  || fail "broken file: $(cat "$work/bad.err")"
+[ "$(grep -a -c 'Relecture' "$org/registre.dat")" -eq 2 ] || fail "one line per file: $(grep -a Relecture "$org/registre.dat")"
+relayStates "$work/bad.port" | sed -n 2p | grep -q . || fail "autre.mid played nothing"
+echo "replay on the pipes: OK"

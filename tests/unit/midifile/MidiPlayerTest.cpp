@@ -133,4 +133,20 @@ TEST_F(MidiPlayerRun, TheSliderSetsTheSpeedAndItsLabel) {
   EXPECT_DOUBLE_EQ(player.msPerTick, 10.3);
 }
 
+TEST_F(MidiPlayerRun, DotsOfTwoTracksOnOneNoteBothShow) {
+  SmfTrack conductor, one, two;
+  conductor.end();
+  one.on(0, 0, 60).off(48, 0, 60).end();
+  two.on(0, 1, 60).off(48, 1, 60).end();
+  EXPECT_EQ(play(smfFile(1, {conductor, one, two})), 0);
+  // Note 60 lies at y 260 of the roll; the first column is at x 10. The
+  // first track's dot is red, the second's yellow, beside it.
+  const platform::Canvas& roll = h.ws.canvas[kPlayerWindow];
+  auto colourAt = [&](int x) { return roll.pixel(x, 260); };
+  auto packed = [](platform::Rgb c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; };
+  const uint32_t red = packed(kColourTable[kRed]), yellow = packed(kColourTable[kYellow]);
+  EXPECT_EQ(colourAt(8), red);
+  EXPECT_EQ(colourAt(18), yellow);
+}
+
 }  // namespace

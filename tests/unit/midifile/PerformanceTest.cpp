@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "EventLog.h"
@@ -35,7 +36,9 @@ struct PerformanceTest : ::testing::Test {
     gNow = 1000;
     gReplayHooks.nowMs = [] { return gNow; };
     gReplayHooks.logLine = [](const std::string& line) { current->logged.push_back(platform::toUtf8(line)); };
-    Organ& o = *organ;
+    build(*organ);
+  }
+  static void build(Organ& o) {
     o.keyboardCount = 2;
     o.blockCount = 2;
     o.stopBlocks = std::make_unique<StopBlock[]>(2);
@@ -273,6 +276,29 @@ TEST_F(PerformanceTest, ReplayPlaysAtItsTimesAlongsideTheOrganist) {
   replayTempo(10);
   EXPECT_EQ(replayState().tempoPercent, 50);
   replayTempo(100);
+}
+
+// A reload builds a new organ, which may take the old one's memory: the
+// replay of the old organ ends there, and plays nothing on the new one.
+TEST_F(PerformanceTest, AReloadEndsTheReplayEvenInTheOldOrgansMemory) {
+  PerformanceRecorder r = recordShortPerformance(*organ);
+  const std::string path = writePerformanceFile(r, 2, dir, 1700000000);
+  gNow = 1000;
+  ASSERT_TRUE(replayStart(*organ, path));
+  gNow = 1015;
+  performanceStep(*organ);
+  EXPECT_EQ(held(0), bit(60));
+
+  Organ* memory = organ.release();
+  memory->~Organ();
+  organ.reset(new (memory) Organ);
+  build(*organ);
+  gNow = 1045;
+  performanceStep(*organ);
+  EXPECT_EQ(replayState().status, kReplayIdle);
+  EXPECT_EQ(held(0), 0u);
+  EXPECT_EQ(held(1), 0u);   // keys 40 and 43 at 1030 belong to the old organ
+  EXPECT_EQ(stop(1, 0).stateByte, 0);
 }
 
 }  // namespace

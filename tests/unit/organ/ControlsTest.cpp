@@ -133,11 +133,11 @@ TEST_F(ConsoleTest, PulsePhasesOnTheVirtualClock) {
   }
   // 1000..1030 phase 0, 1035..1045 phase 1, 1050 a new period, and again.
   EXPECT_EQ(phases, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
-  EXPECT_EQ(pixelAt(250, 430), 0x00FF00u);
+  EXPECT_EQ(pixelAt(362, 449), 0x00FF00u);
   pulseStep(o(), d(), 1100);
-  EXPECT_EQ(pixelAt(250, 430), 0x2F4F4Fu);
+  EXPECT_EQ(pixelAt(362, 449), 0x2F4F4Fu);
   pulseStep(o(), d(), 1136);
-  EXPECT_EQ(pixelAt(250, 430), 0x00FF00u);
+  EXPECT_EQ(pixelAt(362, 449), 0x00FF00u);
   o().menuOpen = 1;
   pulseStep(o(), d(), 1150);
   EXPECT_EQ(o().pulse->phase, 1);

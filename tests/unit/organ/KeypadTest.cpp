@@ -75,6 +75,40 @@ TEST_F(ConsoleTest, KeypadTypesACombinationNumber) {
   EXPECT_EQ(o().typedNumber, 7);
 }
 
+// The keypad and the name keyboard open under the field they type into and
+// never cover it, wherever an organ file puts the field: just below it (not
+// above y 50), or above it near the screen's bottom.
+TEST_F(ConsoleTest, TypingWindowsLeaveTheirFieldInSight) {
+  build({2, 1});
+  struct Case {
+    int top, bottom;
+    bool below;
+  } cases[] = {{0, 35, true}, {200, 240, true}, {430, 470, false}};
+  struct Window {
+    WindowId id;
+    Rect* field;
+    void (*open)(Organ&, Display&);
+  } windows[] = {{kKeypadWindow, &o().combinationNumberButton.area, openNumberKeypad},
+                 {kNameKeyboardWindow, &o().combinationNameButton.area, openNameKeyboard}};
+  for (const Window& w : windows) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << w.id << " field " << c.top << ".." << c.bottom);
+      w.field->top = c.top;
+      w.field->bottom = c.bottom;
+      w.open(o(), d());
+      const int y = hd.ws.position[w.id].y, height = hd.ws.canvas[w.id].height();
+      const int fieldTop = hd.display->toPixelY(c.top), fieldBottom = hd.display->toPixelY(c.bottom);
+      if (c.below) {
+        EXPECT_GT(y, fieldBottom);
+        EXPECT_GE(y, hd.display->toPixelY(50));
+      } else {
+        EXPECT_LT(y + height, fieldTop);
+        EXPECT_GE(y, 0);
+      }
+    }
+  }
+}
+
 // The name keyboard types small letters until MAJ, erases with the backspace
 // key and DEL, stops at 18 characters, and OK puts the name on the label; the
 // name becomes a combination's only through ENREG.
