@@ -138,6 +138,15 @@ class Console:
                     self.card_bytes[(value & 8, address_latched)] = last_d
         return self.card_bytes.get((base, address))
 
+    def report(self):
+        """What to show when a check fails: whether the console still runs,
+        and the end of its standard error (a sanitizer's report lands there)."""
+        code = self.process.poll()
+        with self.lock:
+            tail = self.lines[-40:]
+        state = "still running" if code is None else "ended with exit code %d" % code
+        return "console %s; its last standard error lines:\n%s" % (state, "\n".join(tail))
+
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()

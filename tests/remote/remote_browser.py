@@ -130,6 +130,8 @@ def main(binary, source):
         check(driver.find_element(By.ID, "replay-unavailable").is_displayed()
               or driver.find_element(By.ID, "replay-controls").is_displayed(), "replay panel shows nothing")
         print("remote in a browser: ok")
+    except AssertionError as e:
+        raise AssertionError("%s\n%s" % (e, c.report()))
     finally:
         if driver is not None:
             try:

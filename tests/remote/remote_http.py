@@ -116,6 +116,8 @@ def main(binary, source):
         check(status == 200, "paired phone refused after the lock: %d" % status)
         events.close()
         print("remote over HTTP: ok")
+    except AssertionError as e:
+        raise AssertionError("%s\n%s" % (e, c.report()))
     finally:
         c.stop()
 
