@@ -190,13 +190,15 @@ class Events:
         except (OSError, ValueError, AttributeError):
             return  # closed by the test
 
-    def wait_for(self, predicate, seconds):
+    def wait_for(self, predicate, seconds, since=0.0):
+        """The first state received at or after since that satisfies
+        predicate, with its time, waiting up to seconds for it."""
         end = time.time() + seconds
         seen = 0
         while time.time() < end:
             with self.lock:
                 for when, state in self.states[seen:]:
-                    if predicate(state):
+                    if when >= since and predicate(state):
                         return when, state
                 seen = len(self.states)
             time.sleep(0.005)

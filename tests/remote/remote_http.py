@@ -90,12 +90,16 @@ def main(binary, source):
         check(status == 200, "tuner hold: %d" % status)
         check(wait_until(lambda: c.card_byte(TUNER_ADDRESS) == TUNER_HELD, 5),
               "held pipe not on the card: byte %s" % c.card_byte(TUNER_ADDRESS))
-        # No heartbeat from now on: the hold lets go after ten seconds.
-        check(wait_until(lambda: c.card_byte(TUNER_ADDRESS) == 0xFF, 15),
-              "held pipe not released after the silence")
-        silence = time.time() - held_at
+        # No heartbeat from now on: the hold lets go after ten seconds, on
+        # the stream and then on the card.
+        shown = events.wait_for(lambda s: s["tuner"]["held"], 5, since=held_at)
+        check(shown, "the hold is not on the stream")
+        released = events.wait_for(lambda s: not s["tuner"]["held"], 25, since=shown[0])
+        check(released, "release not on the stream %.1f s after the hold" % (time.time() - held_at))
+        silence = released[0] - held_at
         check(9.8 <= silence <= 20.0, "released after %.1f s instead of 10 s" % silence)
-        check(events.wait_for(lambda s: not s["tuner"]["held"], 2), "release not on the stream")
+        check(wait_until(lambda: c.card_byte(TUNER_ADDRESS) == 0xFF, 5),
+              "held pipe still on the card 5 s after the release: byte %s" % c.card_byte(TUNER_ADDRESS))
 
         # Replay has no engine in this console yet: a clear refusal.
         status, answer, _ = c.request("POST", "/api/replay", {"action": "pause"}, token=token)
