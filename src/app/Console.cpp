@@ -208,6 +208,8 @@ void recorderOtherPress(Organ& o) {
   Display& d = *gDisplay;
   const Press p = d.press();
   if (p.window == kMonitorWindow) monitorPress(d, p);
+  // The name keyboard, opened by the recordings' RENOMMER.
+  if (p.window == kNameKeyboardWindow && o.nameEntryActive == 1) nameKeyboardPress(o, d, p);
   if (p.window != kVirtualKeyboardWindow || o.virtualKeyboardMode != 1) return;
   DrawingIn keyboards(d, kVirtualKeyboardWindow);
   touchVirtualKeyboards(o, d, p);

@@ -157,6 +157,7 @@ int MidiRecorder::recorderStep(Organ& o, Display& d) {
     DrawingIn main(d, kMainWindow);
     drawCounter(d, false);
   }
+  recordings.step(o, d);
   if (gRecorderHooks.typedKeys) gRecorderHooks.typedKeys(o);
   if (d.leftPress != 1) return kRecorderStays;
   d.leftPress = 0;
@@ -220,8 +221,9 @@ void MidiRecorder::run(Organ& o, Display& d) {
   drawScreen(o, d);
   for (;;) {
     // A MIDI device error ends the program: the main loop sees it next.
-    if (o.quitRequested == 1) return;
-    if (recorderStep(o, d) == kRecorderLeaves) return;
+    if (o.quitRequested == 1 || recorderStep(o, d) == kRecorderLeaves) break;
     waitPass(d, kStepMs);
   }
+  // A name being typed for a recording is dropped with the screen.
+  recordings.abandonRename(o, d);
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "gfx/Display.h"
+#include "gfx/MessageBox.h"
+#include "organ/Keypad.h"
 #include "organ/Organ.h"
 #include "platform/Text.h"
 
@@ -13,7 +15,7 @@ constexpr int kLineTop = 180;
 constexpr int kLineHeight = 30;
 constexpr int kLineRight = 520;
 constexpr int kConfirmX = 200, kConfirmY = 300;
-constexpr int kCancel = 1, kOk = 2;
+constexpr int kOk = 2;
 constexpr int kFramed = 1;
 
 void setUp(Button& b, const char* label, Rect area) {
@@ -35,6 +37,7 @@ RecordingList::RecordingList() {
   setUp(replayButton, "REJOUER", Rect{540, 640, 180, 210});
   setUp(stopButton, "ARRET", Rect{540, 640, 220, 250});
   setUp(deleteButton, "SUPPRIMER", Rect{540, 640, 260, 290});
+  setUp(renameButton, "RENOMMER", Rect{540, 640, 300, 330});
 }
 
 void RecordingList::refresh(const Organ& o, Display& d) {
@@ -63,9 +66,34 @@ void RecordingList::draw(Display& d) {
   drawButton(d, replayButton);
   drawButton(d, stopButton);
   drawButton(d, deleteButton);
+  drawButton(d, renameButton);
+}
+
+void RecordingList::step(Organ& o, Display& d) {
+  if (!renaming || o.nameEntryActive == 1) return;
+  renaming = false;
+  const bool confirmed = o.otherName.confirmed != 0;
+  closeNameKeyboardFor(o, d);
+  if (confirmed && selected >= 0 && selected < static_cast<int>(recordings.size()) &&
+      !renameRecording(recordings[selected].path, newName))
+    showMessageBox(W("Renommage impossible : le nom est vide ou déjà pris"), "ENREGISTREMENTS");
+  refresh(o, d);
+}
+
+void RecordingList::abandonRename(Organ& o, Display& d) {
+  if (!renaming) return;
+  renaming = false;
+  closeNameKeyboardFor(o, d);
 }
 
 bool RecordingList::press(Organ& o, Display& d, const Press& p) {
+  // While a name is typed the list waits; a touch on it ends the typing
+  // as the keyboard's closing would.
+  if (renaming) {
+    o.nameEntryActive = 0;
+    step(o, d);
+    return true;
+  }
   if (confirming) {
     confirming = false;
     const int field = confirmBoxHit(d, p);
@@ -90,6 +118,16 @@ bool RecordingList::press(Organ& o, Display& d, const Press& p) {
   }
   if (hitTest(p, stopButton.area)) {
     replayStop(o);
+    return true;
+  }
+  if (hitTest(p, renameButton.area)) {
+    if (!chosen) return true;
+    // The old name, without its extension, to edit or to clear with DEL.
+    std::string old = recordings[selected].name;
+    if (old.size() > 4) old.resize(old.size() - 4);
+    platform::copyBounded(newName, old);
+    renaming = true;
+    openNameKeyboardFor(o, d, "NOM ENREGISTREMENT", newName, kMaxNewName, lines[selected]);
     return true;
   }
   if (hitTest(p, deleteButton.area)) {

@@ -86,8 +86,10 @@ void showTypedNumber(Organ& o, Display& d) {
 
 void showEditedName(Organ& o, Display& d) {
   DrawingIn main(d, kMainWindow);
-  o.combinationNameButton.setLabel(o.combinationNameText);
-  drawButton(d, o.combinationNameButton);
+  NameEntry& other = o.otherName;
+  Button& label = other.text ? *other.label : o.combinationNameButton;
+  label.setLabel(other.text ? other.text : o.combinationNameText);
+  drawButton(d, label);
 }
 
 void closeNumberKeypad(Organ& o, Display& d) {
@@ -166,22 +168,36 @@ void numberKeypadPress(Organ& o, Display& d, const Press& p) {
   }
 }
 
-void openNameKeyboard(Organ& o, Display& d) {
+// Opens the name keyboard on the screen of the field it types into, clear of it.
+void showNameKeyboard(Organ& o, Display& d, const char* title, const Rect& field) {
   const Rect& size = o.textKeyboard.bounds;
-  // On the screen of the name it types, below it.
-  const Rect& field = o.combinationNameButton.area;
   const int height = size.bottom + kNameMarginY;
-  d.openWindow(kNameKeyboardWindow, "NOM COMBINAISON", d.screenLeft(field.left) + 10, topUnder(d, field, height),
+  d.openWindow(kNameKeyboardWindow, title, d.screenLeft(field.left) + 10, topUnder(d, field, height),
                size.right + kNameMarginX, height, kGreen);
   d.showWindow(kMainWindow, ShowMode::Maximised);
   d.showWindow(kNameKeyboardWindow, ShowMode::Normal);
   o.nameEntryActive = 1;
-  {
-    DrawingIn keyboard(d, kNameKeyboardWindow);
-    drawNameKeyboard(o, d);
-  }
+  DrawingIn keyboard(d, kNameKeyboardWindow);
+  drawNameKeyboard(o, d);
+}
+
+void openNameKeyboard(Organ& o, Display& d) {
+  o.otherName = NameEntry{};
+  showNameKeyboard(o, d, "NOM COMBINAISON", o.combinationNameButton.area);
   o.activeScreen = kScreenNameKeyboard;
   d.redrawRequest = kRedrawScreen;
+}
+
+void openNameKeyboardFor(Organ& o, Display& d, const char* title, char* text, int maxLength, Button& label) {
+  o.otherName = NameEntry{text, maxLength, &label, 0};
+  showNameKeyboard(o, d, title, label.area);
+  showEditedName(o, d);
+}
+
+void closeNameKeyboardFor(Organ& o, Display& d) {
+  o.otherName.text = nullptr;
+  o.nameEntryActive = 0;
+  d.showWindow(kNameKeyboardWindow, ShowMode::Hidden);
 }
 
 void drawNameKeyboard(Organ& o, Display& d) {
@@ -200,7 +216,9 @@ void nameKeyboardPress(Organ& o, Display& d, const Press& p) {
   const Stop& key = grid.stops[index];
   const bool capitals = grid.shifted != 0;
   const char* caption = key.onImage.caption;
-  char* name = o.combinationNameText;
+  NameEntry& other = o.otherName;
+  char* name = other.text ? other.text : o.combinationNameText;
+  const size_t maxLength = static_cast<size_t>(other.text ? other.maxLength : kMaxNameLength);
   const size_t length = std::strlen(name);
   drawLetterKey(d, key, true, capitals);
 
@@ -211,6 +229,11 @@ void nameKeyboardPress(Organ& o, Display& d, const Press& p) {
       d.flash(kKeyFlashMs);
     }
     drawLetterKey(d, key, false, capitals);
+  } else if (std::strcmp(caption, "OK") == 0 && other.text) {
+    // Another screen's name: that screen takes it from here.
+    other.confirmed = 1;
+    d.showWindow(kNameKeyboardWindow, ShowMode::Hidden);
+    o.nameEntryActive = 0;
   } else if (std::strcmp(caption, "OK") == 0) {
     // The name confirmed is the current combination's at once, as the
     // organist reads it on the label; its stops change only with ENREG.
@@ -233,7 +256,7 @@ void nameKeyboardPress(Organ& o, Display& d, const Press& p) {
     // Any other key types the first letter of its caption; an unlabelled
     // key types nothing.
     const char c = withCase(caption[0], capitals);
-    if (c != '\0' && length < static_cast<size_t>(kMaxNameLength)) {
+    if (c != '\0' && length < maxLength) {
       name[length] = c;
       name[length + 1] = '\0';
     }

@@ -316,8 +316,19 @@ struct OrganKeys {
   uint64_t heldPipes = kAllReleased;
 };
 
+// A name typed on the name keyboard for something other than the current
+// combination (a recording's new name, from the recorder screen): where the
+// letters go, and the label that shows them as they are typed.
+struct NameEntry {
+  char* text = nullptr;       // null: the keyboard types the combination's name
+  int maxLength = 0;          // characters, without the zero
+  Button* label = nullptr;    // in the main window
+  uint8_t confirmed = 0;      // OK was pressed: the caller takes the name
+};
+
 // What the organist is doing at the console: entries, modes, latches (main loop).
 struct OrganState {
+  NameEntry otherName;
   int32_t programNumber = 0;
   int32_t touchedKeyboard = 0;
   int32_t typedNumber = 0;
