@@ -201,7 +201,9 @@ TEST_F(DemoOnThePort, ChangedRanksFirstAndEveryRankWithin20Ms) {
       if (rw.rank == r) times.push_back(rw.ms);
     for (size_t i = 1; i < times.size(); ++i) {
       EXPECT_LE(times[i] - times[i - 1], 20u) << "rank " << r << " at " << times[i];
-      if (r != 0) EXPECT_GE(times[i] - times[i - 1], kRelayRefreshUs / 1000) << "rank " << r << " at " << times[i];
+      if (r != 0) {
+        EXPECT_GE(times[i] - times[i - 1], kRelayRefreshUs / 1000) << "rank " << r << " at " << times[i];
+      }
     }
     EXPECT_GE(times.back() + 20, kEnd) << "rank " << r;
   }

@@ -38,7 +38,9 @@ TEST(RemoteAccess, TheCodePairsOnePhoneWhoseTokenIsKeptAsAHash) {
   EXPECT_EQ(a.pairings(), 1u);
   // The code is spent: the next phone needs the new one.
   std::string second;
-  if (a.code() != code) EXPECT_EQ(a.pair(code, "", 1000, second), PairResult::WrongCode);
+  if (a.code() != code) {
+    EXPECT_EQ(a.pair(code, "", 1000, second), PairResult::WrongCode);
+  }
 
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);

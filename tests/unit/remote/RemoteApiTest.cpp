@@ -112,7 +112,9 @@ TEST_F(Api, GoodRequestsReachTheMainLoopWhole) {
     EXPECT_EQ(r.command, w.command);
     EXPECT_EQ(r.a, w.a);
     EXPECT_EQ(r.b, w.b);
-    if (r.command == RemoteCommand::ReplayPlay) EXPECT_STREQ(r.text, "messe.mid");
+    if (r.command == RemoteCommand::ReplayPlay) {
+      EXPECT_STREQ(r.text, "messe.mid");
+    }
   }
   EXPECT_EQ(queued(), 0);
 }
