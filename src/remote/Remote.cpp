@@ -198,12 +198,12 @@ bool remotePass(Organ& o, uint64_t nowMs) {
     r.recordings = std::move(list);
     r.recordingsKnown = true;
   }
-  if (changed || !r.hub.snapshot.load(std::memory_order_acquire)) {
+  if (changed || !r.hub.snapshot.load()) {
     std::swap(r.seen, r.now);
     auto snap = std::make_shared<RemoteSnapshot>();
     snap->version = ++r.version;
     buildRemoteSnapshot(o, r.tuner, replay, r.recordings, r.hub.access.phoneCount(), *snap);
-    r.hub.snapshot.store(std::move(snap), std::memory_order_release);
+    r.hub.snapshot.store(std::move(snap));
   }
   const uint64_t codes = r.hub.access.codeChanges();
   if (codes == r.codeChangesShown) return false;

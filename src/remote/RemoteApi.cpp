@@ -88,7 +88,7 @@ HttpReply pair(RemoteHub& hub, const JsonValue& body, RemoteClock clock) {
 }
 
 std::shared_ptr<const RemoteSnapshot> current(RemoteHub& hub) {
-  auto s = hub.snapshot.load(std::memory_order_acquire);
+  auto s = hub.snapshot.load();
   return s;
 }
 
@@ -226,7 +226,7 @@ HttpReply events(RemoteHub& hub) {
   r.stream = [follow](std::string& out) {
     RemoteHub& h = *follow->hub;
     if (h.stopping.load(std::memory_order_acquire)) return false;
-    auto snap = h.snapshot.load(std::memory_order_acquire);
+    auto snap = h.snapshot.load();
     if (snap && snap->version != follow->sent) {
       follow->sent = snap->version;
       follow->quietMs = 0;

@@ -51,13 +51,37 @@ struct RemoteSnapshot {
 
 constexpr unsigned kRemoteRingSize = 256;
 
+// The latest snapshot, handed from the main loop to the server threads: the
+// pointer is copied under a lock of its own, held for a reference count's
+// change only, and the snapshot it replaces is freed outside it. (The
+// library's atomic shared pointer guards its pointer with a spin bit the
+// thread checker does not see.)
+class SnapshotSlot {
+ public:
+  std::shared_ptr<const RemoteSnapshot> load() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return current_;
+  }
+  void store(std::shared_ptr<const RemoteSnapshot> snapshot) {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      current_.swap(snapshot);
+    }
+    // snapshot now holds the one replaced, released here, outside the lock.
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::shared_ptr<const RemoteSnapshot> current_;
+};
+
 struct RemoteHub {
   RemoteAccess access;
   // Many server threads write, the main loop reads: the writers take turns
   // on their own lock; the main loop takes without any.
   platform::SpscRing<RemoteRequest, kRemoteRingSize> requests;
   std::mutex writers;
-  std::atomic<std::shared_ptr<const RemoteSnapshot>> snapshot;
+  SnapshotSlot snapshot;
   std::atomic<bool> stopping{false};
   std::atomic<bool> replayAvailable{false};
   std::atomic<int> openStreams{0};

@@ -143,7 +143,7 @@ class Console:
         and the end of its standard error (a sanitizer's report lands there)."""
         code = self.process.poll()
         with self.lock:
-            tail = self.lines[-40:]
+            tail = self.lines[-150:]
         state = "still running" if code is None else "ended with exit code %d" % code
         return "console %s; its last standard error lines:\n%s" % (state, "\n".join(tail))
 
