@@ -34,7 +34,7 @@ struct RemoteMain {
   uint64_t version = 0;
   uint64_t codeChangesShown = 0;
   uint64_t pairingsSeen = 0;
-  const Organ* organ = nullptr;
+  uint64_t organ = 0;  // the serial of the organ served
 };
 
 RemoteMain* gRemote = nullptr;
@@ -168,8 +168,8 @@ bool remotePass(Organ& o, uint64_t nowMs) {
   if (!gRemote) return false;
   RemoteMain& r = *gRemote;
   // A new organ: what was held belonged to the old one.
-  if (r.organ != &o) {
-    r.organ = &o;
+  if (r.organ != o.serial) {
+    r.organ = o.serial;
     r.tuner = Tuner{};
     r.seen.clear();
   }
