@@ -13,6 +13,22 @@ import threading
 import time
 
 
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def wait_until(predicate, seconds):
+    """The predicate's first true value within seconds, or None."""
+    end = time.time() + seconds
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.02)
+    return None
+
+
 class Console:
     # About 30,000 port accesses: a few passes of the bus over every card.
     TAIL_BYTES = 1 << 18

@@ -8,7 +8,7 @@ address: every other host name resolves to nothing."""
 import sys
 import time
 
-from console import Console
+from console import Console, check, wait_until
 
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -24,21 +24,6 @@ touch 418 96
 wait 60000
 """
 TUNER_RANK, TUNER_ADDRESS, TUNER_HELD = 4, 0x24, 0xFE
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
-def wait_until(predicate, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    return None
 
 
 def browser():

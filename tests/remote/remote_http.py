@@ -7,7 +7,7 @@ lock after five wrong codes."""
 import sys
 import time
 
-from console import Console, Events, stop_drawn
+from console import Console, Events, check, stop_drawn, wait_until
 
 # Bourdon 8 of the GRAND ORGUE (stop 2) under the finger at the console.
 SCRIPT = """midi-out-devices Sampler MIDI
@@ -19,21 +19,6 @@ wait 60000
 # Doublette 2: rank 4, a CARTE4X64 at 0x27, whose pipes 24..31 go to the
 # card byte at address 0x24, active-low.
 TUNER_RANK, TUNER_NOTE, TUNER_ADDRESS, TUNER_HELD = 4, 60, 0x24, 0xFE
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
-def wait_until(predicate, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.02)
-    return None
 
 
 def main(binary, source):
