@@ -8,6 +8,7 @@ import os
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -27,6 +28,16 @@ def wait_until(predicate, seconds):
             return value
         time.sleep(0.02)
     return None
+
+
+def run(main):
+    """Runs a test's main(binary, source) from the command line: a failed
+    check prints its message and exits 1."""
+    try:
+        main(sys.argv[1], sys.argv[2])
+    except AssertionError as e:
+        print("FAIL: %s" % e)
+        sys.exit(1)
 
 
 class Console:

@@ -5,10 +5,9 @@ tap (announced on MIDI, shown drawn on the page), a stop touched at the
 console shown on the page, a tuner note held on the relay card and let go
 by the silence once the page is gone. The browser is kept on the loopback
 address: every other host name resolves to nothing."""
-import sys
 import time
 
-from console import Console, check, wait_until
+from console import Console, check, run, wait_until
 
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -127,8 +126,4 @@ def main(binary, source):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except AssertionError as e:
-        print("FAIL: %s" % e)
-        sys.exit(1)
+    run(main)

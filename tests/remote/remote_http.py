@@ -4,10 +4,9 @@ standard error, bad and oversized bodies, a stop touched at the console
 reaching the event stream, a stop drawn from the phone announced on MIDI,
 a tuner note on the relay card and let go by the silence timeout, and the
 lock after five wrong codes."""
-import sys
 import time
 
-from console import Console, Events, check, stop_drawn, wait_until
+from console import Console, Events, check, run, stop_drawn, wait_until
 
 # Bourdon 8 of the GRAND ORGUE (stop 2) under the finger at the console.
 SCRIPT = """midi-out-devices Sampler MIDI
@@ -112,8 +111,4 @@ def main(binary, source):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except AssertionError as e:
-        print("FAIL: %s" % e)
-        sys.exit(1)
+    run(main)
