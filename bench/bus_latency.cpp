@@ -6,7 +6,7 @@
 //
 //   p50_us, p99_us      note-on handed to the MIDI driver -> the end of the
 //                       bus cycle of the byte carrying the note's pipe
-//   max_refresh_gap_ms  the longest time any rank went without a write
+//   max_refresh_gap_ms  the longest time any card byte went without a write
 //   cpu_pct             the console's CPU (all its threads) over the run,
 //                       in % of one core
 //
@@ -137,28 +137,16 @@ double cpuSeconds() {
 }
 
 // Reads the port's record: the end of the first cycle writing the pipe's
-// byte with the pipe's bit as wanted after fromNs, and every rank write's
-// time for the refresh gaps. The record is emptied as it is read.
+// byte with the pipe's bit as wanted after fromNs, and every card byte's
+// write times for the refresh gaps. The record is emptied as it is read.
 struct BusReader {
-  std::map<int, int> rankOfFirstByte;  // address | base << 8 of a rank's first byte
-  std::vector<uint64_t> lastWrite;     // per rank
+  std::map<int, uint64_t> lastWrite;  // per card byte: address | base << 8
   uint64_t maxGapNs = 0;
 
-  void forRanks(const Organ& o) {
-    lastWrite.assign(o.rankCount, 0);
-    for (int r = 0; r < o.rankCount; ++r) {
-      const OutputRank& k = o.ranks[r];
-      const int a = k.cardAddress & 0xFF;
-      const int first = k.cardType == kCard4x64 ? a : a & 0xF8;
-      const int base = k.cardType == kCard2x64 && (k.cardAddress >> 8 & 3) == 0 ? 8 : 0;
-      rankOfFirstByte[first | base << 8] = r;
-    }
-  }
   uint64_t read(const PipeByte& pipe, bool sounding, uint64_t fromNs) {
     const auto& w = gPort.recorded;
     uint64_t found = 0;
     size_t i = 0;
-    int byteOfRank = 0;
     while (i < w.size()) {
       if (w[i].reg == platform::PortRegister::Data) {  // a key-contact read
         i += 7;
@@ -167,15 +155,9 @@ struct BusReader {
       if (i + 14 > w.size()) break;
       const int address = w[i + 2].value, base = w[i].value & 8, data = w[i + 8].value;
       const uint64_t end = w[i + 13].steadyNs;
-      if (byteOfRank == 0) {
-        auto r = rankOfFirstByte.find(address | base << 8);
-        if (r != rankOfFirstByte.end()) {
-          uint64_t& last = lastWrite[r->second];
-          if (last != 0) maxGapNs = std::max(maxGapNs, end - last);
-          last = end;
-        }
-      }
-      byteOfRank = (byteOfRank + 1) % 8;
+      uint64_t& last = lastWrite[address | base << 8];
+      if (last != 0) maxGapNs = std::max(maxGapNs, end - last);
+      last = end;
       if (found == 0 && end >= fromNs && address == pipe.address && base == pipe.base &&
           ((data >> pipe.bit & 1) == 0) == sounding)
         found = end;
@@ -210,7 +192,6 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs) {
   cpu_set_t loopCores;
   sched_getaffinity(0, sizeof loopCores, &loopCores);
   BusReader bus;
-  bus.forRanks(o);
   // Settle: every card written, the refresh under way.
   for (uint64_t end = steadyNs() + 100'000'000; steadyNs() < end;) mainLoopPass(o);
   bus.read(target, true, ~uint64_t{0});

@@ -193,8 +193,9 @@ extern PulseTiming gPulseTiming;
 // No card write yet for this rank (RankMask::sentAtUs).
 constexpr uint64_t kNeverSent = ~uint64_t{0};
 
-// A rank's 64-bit pipe mask, the mask as last drawn in the ranks window, and
-// the mask as last written to its relay card, with when (the relay bus).
+// A rank's 64-bit pipe mask, the mask as last drawn in the ranks window, the
+// mask its relay card holds, and when the card last got the whole rank (the
+// relay bus: a change goes out byte by byte, the refresh a rank at a time).
 struct RankMask {
   uint64_t mask = kAllReleased;
   uint64_t drawn = kAllReleased;

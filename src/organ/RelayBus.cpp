@@ -69,7 +69,14 @@ void transposeBytes(const uint8_t m[kBytesPerMask], uint8_t t[kBytesPerMask]) {
   }
 }
 
-void sendRank(const OutputRank& rank, uint64_t mask) {
+// One card byte as the bus carries it.
+struct CardByte {
+  uint8_t address = 0, data = 0, base = 0;
+};
+
+// The card bytes that carry a rank's mask, in the order the card expects
+// them; none for a card the bus does not drive.
+int rankBytes(const OutputRank& rank, uint64_t mask, CardByte out[kBytesPerMask]) {
   uint8_t m[kBytesPerMask];
   for (int k = 0; k < kBytesPerMask; ++k) m[k] = static_cast<uint8_t>(mask >> (8 * k));
   const uint8_t a = static_cast<uint8_t>(rank.cardAddress);
@@ -77,23 +84,37 @@ void sendRank(const OutputRank& rank, uint64_t mask) {
     case kCard1x64: {
       uint8_t t[kBytesPerMask];
       transposeBytes(m, t);
-      for (int k = 0; k < kBytesPerMask; ++k) cardByte(a & (kSubAddressBits | k), t[7 - k], 0);
-      break;
+      for (int k = 0; k < kBytesPerMask; ++k) out[k] = {static_cast<uint8_t>(a & (kSubAddressBits | k)), t[7 - k], 0};
+      return kBytesPerMask;
     }
     case kCard2x64: {
       const int half = (rank.cardAddress >> kHalfShift) & 3;
-      if (half != kHalfUpper && half != kHalfLower) break;  // halves 2 and 3 are not driven
+      if (half != kHalfUpper && half != kHalfLower) return 0;  // halves 2 and 3 are not driven
       const uint8_t base = half == kHalfUpper ? kCtlBaseUpperHalf : kCtlBaseLowerHalf;
-      for (int k = 0; k < kBytesPerMask; ++k) cardByte(a & (kSubAddressBits | k), m[7 - k], base);
-      break;
+      for (int k = 0; k < kBytesPerMask; ++k) out[k] = {static_cast<uint8_t>(a & (kSubAddressBits | k)), m[7 - k], base};
+      return kBytesPerMask;
     }
     case kCard4x64:
-      for (int k = 0; k < kBytesPerMask; ++k) cardByte(a & (0xFF - k), m[k], 0);
-      break;
+      for (int k = 0; k < kBytesPerMask; ++k) out[k] = {static_cast<uint8_t>(a & (0xFF - k)), m[k], 0};
+      return kBytesPerMask;
     default:  // CARTE3X64 and unknown words drive nothing
-      break;
+      return 0;
   }
 }
+
+// Returns how many card bytes went out (none for a card not driven).
+int sendRank(const OutputRank& rank, uint64_t mask) {
+  CardByte bytes[kBytesPerMask];
+  const int n = rankBytes(rank, mask, bytes);
+  for (int k = 0; k < n; ++k) cardByte(bytes[k].address, bytes[k].data, bytes[k].base);
+  return n;
+}
+
+// A rank's eight writes reach eight different bytes of its card only when
+// the card address ends in 111. Otherwise several share a byte, the last
+// one latched wins, and a byte written alone could undo another: such a
+// rank goes out whole.
+bool bytesApart(const OutputRank& rank) { return (rank.cardAddress & 7) == 7; }
 
 // One byte of key contacts: the high nibble, then the low nibble, both on
 // status lines 4..7; the contacts are wired in swapped pairs.
@@ -109,26 +130,48 @@ uint8_t readContacts(uint8_t address) {
   return static_cast<uint8_t>(((v & 0xAA) >> 1) | ((v & 0x55) << 1));
 }
 
-// How long a rank takes on this port (a running average, in µs): a port
-// too slow for the organ stretches the refresh rather than keep the loop on
-// the bus without a break.
-uint64_t gRankBusUs = 0;
+// How long a rank takes on this port (in µs; unknown until a rank is
+// written): a port too slow for the organ stretches the refresh rather than
+// keep the loop on the bus without a break.
+constexpr uint64_t kRankTimeUnknown = ~uint64_t{0};
+uint64_t gRankBusUs = kRankTimeUnknown;
+// What a stretched refresh still leaves between its age and its limit, for
+// input to put a rank off.
+constexpr uint64_t kInputRoomUs = 1000;
 
 // The refresh age and its limit on this port: as set, unless a sweep of
-// every rank takes longer than three quarters of that.
+// every rank takes longer than three quarters of the age. The limit moves
+// only once the age comes near it.
 uint64_t refreshAgeUs(const Organ& o) {
+  if (gRankBusUs == kRankTimeUnknown) return kRelayRefreshUs;
   return std::max(kRelayRefreshUs, gRankBusUs * static_cast<uint64_t>(o.rankCount) * 4 / 3);
 }
-uint64_t refreshLimitUs(const Organ& o) { return refreshAgeUs(o) + (kRelayRefreshLimitUs - kRelayRefreshUs); }
+uint64_t refreshLimitUs(const Organ& o) { return std::max(kRelayRefreshLimitUs, refreshAgeUs(o) + kInputRoomUs); }
 
 // A rank goes out whole: its eight bytes, then it counts as sent.
 void writeRank(Organ& o, int r) {
   RankMask& m = o.m_som[r];
   const uint64_t start = nowUs();
-  sendRank(o.ranks[r], m.mask);
+  const int bytes = sendRank(o.ranks[r], m.mask);
   m.sent = m.mask;
   m.sentAtUs = nowUs();
-  gRankBusUs = (gRankBusUs * 7 + (m.sentAtUs - start)) / 8;
+  // The port's speed is the quickest rank seen: a rank that took longer
+  // lost the loop's core on the way (an interrupt, another task), which
+  // says nothing of the port. A card not driven says nothing either.
+  if (bytes != 0) gRankBusUs = std::min(gRankBusUs, m.sentAtUs - start);
+}
+
+// A played note changes a byte or two of a rank: only those go out, each a
+// whole bus cycle, and the card holds the new mask at once. The rank's
+// refresh time stays that of its last whole write.
+void writeChangedBytes(Organ& o, int r) {
+  RankMask& m = o.m_som[r];
+  CardByte now[kBytesPerMask], before[kBytesPerMask];
+  const int n = rankBytes(o.ranks[r], m.mask, now);
+  rankBytes(o.ranks[r], m.sent, before);
+  for (int k = 0; k < n; ++k)
+    if (now[k].data != before[k].data) cardByte(now[k].address, now[k].data, now[k].base);
+  m.sent = m.mask;
 }
 
 // The rank whose card got it longest ago (the first declared among equals).
@@ -143,7 +186,7 @@ int oldestRank(const Organ& o) {
 
 bool relayPortUsable() { return platform::portOpen(gPort); }
 
-void forgetRelayBusTiming() { gRankBusUs = 0; }
+void forgetRelayBusTiming() { gRankBusUs = kRankTimeUnknown; }
 
 void writeCardByte(Organ&, uint8_t address, uint8_t data, uint8_t controlBase) {
   if (relayPortUsable()) cardByte(address, data, controlBase);
@@ -151,10 +194,15 @@ void writeCardByte(Organ&, uint8_t address, uint8_t data, uint8_t controlBase) {
 
 void sendRelayOutputs(Organ& o) {
   if (!relayPortUsable() || !o.ranks || !o.m_som || o.rankCount <= 0) return;
-  // What the organist just did reaches its pipes before anything else.
+  // What the organist just did reaches its pipes before anything else: the
+  // card bytes that changed, rank by rank; a card never written gets its
+  // whole rank.
   for (int r = 0; r < o.rankCount; ++r) {
     const RankMask& m = o.m_som[r];
-    if (m.sentAtUs == kNeverSent || m.sent != m.mask) writeRank(o, r);
+    if (m.sentAtUs == kNeverSent || (m.sent != m.mask && !bytesApart(o.ranks[r])))
+      writeRank(o, r);
+    else if (m.sent != m.mask)
+      writeChangedBytes(o, r);
   }
   // The refresh: cards latch what they are sent, yet expect it again and
   // again (one that missed a byte, or was powered on late, is put right).

@@ -3,11 +3,12 @@
 // The bus is slow: a port access costs 1 to 3 µs on a console PC, and a rank
 // is 112 of them, so writing every rank on every pass would keep the loop on
 // the port for milliseconds while a note waits its turn. A pass therefore
-// writes first the ranks whose mask changed since their card last got it,
-// then refreshes the others, oldest first, once they fall due. The refresh
-// stops at a rank boundary when input waits (the next pass routes it and
-// writes its ranks first), except for a rank so old that its card must get
-// it now.
+// writes first what changed since the cards last got it (only the card
+// bytes that changed, 14 accesses each: a note is on its pipe in tens of
+// microseconds, however many ranks speak), then refreshes whole ranks,
+// oldest first, once they fall due. The refresh stops at a rank boundary
+// when input waits (the next pass routes it and writes its bytes first),
+// except for a rank so old that its card must get it now.
 #pragma once
 #include <cstdint>
 struct Organ;
@@ -43,8 +44,9 @@ bool relayPortUsable();
 // be another one.
 void forgetRelayBusTiming();
 
-// Changed ranks first, in declaration order; then the refresh of the ranks
-// that fall due, oldest first, until input waits.
+// The changed card bytes first, rank by rank in declaration order; then the
+// refresh of the ranks that fall due, whole and oldest first, until input
+// waits.
 void sendRelayOutputs(Organ& organ);
 // When (on the hooks' clock) the next rank falls due for its refresh: 0
 // while a rank was never written, ~0 when the organ has no rank.

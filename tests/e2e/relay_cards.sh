@@ -136,14 +136,18 @@ fi
 [ $rc -eq 33 ] || fail "end of script: exit code $rc instead of 801 (33): $(tail -3 "$work/midi.err")"
 check_cards midi "$played"
 check_moves_error midi
-# The pass after the note writes the ranks it changed before any other: the
-# first card byte that sounds is followed by the rest of rank 0 (1F down to
-# 18), then rank 1 (08 up to 0F).
-card_writes "$work/midi.port" | grep -n -m1 '^1F:0 FE' | cut -d: -f1 > "$work/midi.first"
-first=$(cat "$work/midi.first")
-[ "$(card_writes "$work/midi.port" | sed -n "${first},$((first + 15))p" | cut -d' ' -f1 | tr '\n' ' ')" = \
-  "1F:0 1E:0 1D:0 1C:0 1B:0 1A:0 19:0 18:0 08:0 09:0 0A:0 0B:0 0C:0 0D:0 0E:0 0F:0 " ] \
-  || fail "midi: the changed ranks are not written first"
+# The pass after the note writes the card bytes it changed before any other,
+# and those alone: 1F of rank 0, then 0B of rank 1. The release does the same
+# (while the key is held, a refresh of rank 0 writes 1F as FE again).
+card_writes "$work/midi.port" > "$work/midi.bytes"
+on=$(grep -n -m1 '^1F:0 FE' "$work/midi.bytes" | cut -d: -f1)
+off=$(tail -n +"${on:-1}" "$work/midi.bytes" | grep -n -m1 '^1F:0 FF' | cut -d: -f1)
+[ -n "$on" ] && [ -n "$off" ] || fail "midi: the key's byte never changed"
+off=$((on + off - 1))
+[ "$(sed -n "${on},$((on + 1))p" "$work/midi.bytes" | tr '\n' ' ')" = "1F:0 FE 0B:0 BF " ] \
+  || fail "midi: the changed bytes are not written first when the key goes down"
+[ "$(sed -n "${off},$((off + 1))p" "$work/midi.bytes" | tr '\n' ' ')" = "1F:0 FF 0B:0 FF " ] \
+  || fail "midi: the changed bytes are not written first when the key goes up"
 
 # 2. Key contacts: the same stops, key 0 of keyboard 0 closed for one read.
 # Its bit sits in pair-swapped position 1 of the first byte: the low nibble

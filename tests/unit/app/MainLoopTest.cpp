@@ -131,14 +131,18 @@ struct DemoOnThePort : ::testing::Test {
   }
 };
 
-// One rank's card written: its eight bytes (fourteen writes each) in a row.
+// Card bytes as the bus carried them: a rank's whole write (its eight bytes
+// in a row), or a byte alone, when a change went out.
 struct RankWrite {
   uint64_t ms;
   int rank;
-  std::vector<uint8_t> data;  // in the order written
+};
+struct ByteWrite {
+  uint64_t ms;
+  int rank, address, data;
 };
 
-TEST_F(DemoOnThePort, ChangedRanksFirstAndEveryRankWithin20Ms) {
+TEST_F(DemoOnThePort, ChangedBytesFirstAndEveryRankWithin20Ms) {
   constexpr uint64_t kPlayed = 40, kReleased = 70, kEnd = 200;
   passUntil(kPlayed);
   // Key 4 (E) of keyboard 0 down between two passes, as the MIDI thread does.
@@ -151,7 +155,8 @@ TEST_F(DemoOnThePort, ChangedRanksFirstAndEveryRankWithin20Ms) {
 
   // The ranks by their card: address byte without the sub-address, and the
   // control base (the two halves of a CARTE2X64 share an address byte).
-  std::map<int, int> rankOf;
+  // A rank's whole write starts with sub-address 0 (7 on a CARTE4X64).
+  std::map<int, int> rankOf, firstAddress;
   std::vector<int> driven;
   for (int r = 0; r < organ->rankCount; ++r) {
     const OutputRank& k = organ->ranks[r];
@@ -159,23 +164,32 @@ TEST_F(DemoOnThePort, ChangedRanksFirstAndEveryRankWithin20Ms) {
     if (k.cardType != kCard1x64 && k.cardType != kCard4x64 && !(k.cardType == kCard2x64 && half < 2)) continue;
     const int base = k.cardType == kCard2x64 && half == 0 ? 8 : 0;
     rankOf[(k.cardAddress & 0xF8) | base << 8] = r;
+    firstAddress[r] = k.cardType == kCard4x64 ? k.cardAddress & 0xFF : k.cardAddress & 0xF8;
     driven.push_back(r);
   }
   ASSERT_EQ(driven.size(), 24u);
 
   const auto& w = gPort.recorded;
-  ASSERT_EQ(w.size() % 112, 0u) << "ranks go out whole, fourteen writes a byte";
+  ASSERT_EQ(w.size() % 14, 0u) << "fourteen writes a byte";
+  std::vector<ByteWrite> bytes;
+  for (size_t b = 0; b < w.size(); b += 14) {
+    const int key = (w[b + 2].value & 0xF8) | (w[b].value & 8) << 8;
+    ASSERT_TRUE(rankOf.count(key)) << "write " << b;
+    bytes.push_back(ByteWrite{at[b], rankOf[key], w[b + 2].value, w[b + 8].value});
+  }
   std::vector<RankWrite> writes;
-  for (size_t i = 0; i < w.size(); i += 112) {
-    RankWrite rw{at[i], -1, {}};
-    for (size_t b = i; b < i + 112; b += 14) {
-      const int key = (w[b + 2].value & 0xF8) | (w[b].value & 8) << 8;
-      ASSERT_TRUE(rankOf.count(key)) << "write " << b;
-      if (rw.rank < 0) rw.rank = rankOf[key];
-      ASSERT_EQ(rw.rank, rankOf[key]) << "a rank's bytes in a row, write " << b;
-      rw.data.push_back(w[b + 8].value);
+  std::vector<ByteWrite> alone;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t n = 1;
+    if (bytes[i].address == firstAddress[bytes[i].rank])
+      while (n < 8 && i + n < bytes.size() && bytes[i + n].rank == bytes[i].rank) ++n;
+    if (n == 8) {
+      writes.push_back(RankWrite{bytes[i].ms, bytes[i].rank});
+    } else {
+      alone.push_back(bytes[i]);
+      n = 1;
     }
-    writes.push_back(rw);
+    i += n;
   }
 
   // Every rank on the first pass, in declaration order.
@@ -184,26 +198,28 @@ TEST_F(DemoOnThePort, ChangedRanksFirstAndEveryRankWithin20Ms) {
     EXPECT_EQ(writes[i].rank, driven[i]);
   }
   // The pass that follows the key, and the one that follows its release,
-  // write the Montre's card before anything else; pipe 4 sounds in between
-  // (CARTE1X64: bit 7 of the fourth byte sent).
-  for (const uint64_t ms : {kPlayed, kReleased}) {
-    auto first = std::find_if(writes.begin(), writes.end(), [ms](const RankWrite& rw) { return rw.ms >= ms; });
-    ASSERT_NE(first, writes.end());
-    EXPECT_EQ(first->ms, ms);
-    EXPECT_EQ(first->rank, 0);
-    EXPECT_EQ(first->data[3], ms == kPlayed ? 0x7F : 0xFF);
+  // write the one byte of the Montre's card that carries pipe 4 before
+  // anything else (CARTE1X64 at 07: pipes 4, 12, ..., 60 at sub-address 3,
+  // pipe 4 in bit 7), and nothing else goes out alone.
+  ASSERT_EQ(alone.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const uint64_t ms = i == 0 ? kPlayed : kReleased;
+    EXPECT_EQ(alone[i].ms, ms);
+    EXPECT_EQ(alone[i].rank, 0);
+    EXPECT_EQ(alone[i].address, 0x03);
+    EXPECT_EQ(alone[i].data, i == 0 ? 0x7F : 0xFF);
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [ms](const ByteWrite& b) { return b.ms >= ms; });
+    EXPECT_EQ(first->address, 0x03) << "the changed byte goes first";
   }
-  // Each rank again within 20 ms, and no sooner than its refresh unless its
-  // pipes changed.
+  // Each rank again within 20 ms, and no sooner than its refresh: a change
+  // does not count as one.
   for (const int r : driven) {
     std::vector<uint64_t> times;
     for (const RankWrite& rw : writes)
       if (rw.rank == r) times.push_back(rw.ms);
     for (size_t i = 1; i < times.size(); ++i) {
       EXPECT_LE(times[i] - times[i - 1], 20u) << "rank " << r << " at " << times[i];
-      if (r != 0) {
-        EXPECT_GE(times[i] - times[i - 1], kRelayRefreshUs / 1000) << "rank " << r << " at " << times[i];
-      }
+      EXPECT_GE(times[i] - times[i - 1], kRelayRefreshUs / 1000) << "rank " << r << " at " << times[i];
     }
     EXPECT_GE(times.back() + 20, kEnd) << "rank " << r;
   }

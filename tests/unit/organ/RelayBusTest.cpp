@@ -1,6 +1,7 @@
 // The relay-card bus and the key contacts, on the simulated port.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -147,15 +148,29 @@ struct TimedBus : SimPort {
     forgetRelayBusTiming();
     SimPort::TearDown();
   }
-  // The ranks one call writes, in order (by their card address).
-  std::vector<int> sendAt(uint64_t ms) {
+  // What one call writes, in order: a rank's number for the whole rank (its
+  // eight bytes in a row), "r:a" for card byte a of rank r alone.
+  std::vector<std::string> sendAt(uint64_t ms) {
     gClockUs = 1000000 + ms * 1000;
     gPort.recorded.clear();
     sendRelayOutputs(o);
-    std::vector<int> ranks;
+    std::vector<std::string> out;
     const auto writes = cardWrites();
-    for (size_t i = 0; i < writes.size(); i += 8) ranks.push_back((writes[i].address - 0x0F) / 8);
-    return ranks;
+    for (size_t i = 0; i < writes.size();) {
+      const int rank = writes[i].address / 8 - 1;  // CARTE4X64 at 0F + 8r counts down from it
+      size_t n = 0;
+      while (i + n < writes.size() && writes[i + n].address == 0x0F + 8 * rank - static_cast<int>(n) && n < 8) ++n;
+      if (n == 8 && writes[i].address == 0x0F + 8 * rank) {
+        out.push_back(std::to_string(rank));
+        i += 8;
+      } else {
+        char byte[16];
+        std::snprintf(byte, sizeof byte, "%d:%02X", rank, writes[i].address);
+        out.push_back(byte);
+        ++i;
+      }
+    }
+    return out;
   }
 };
 
@@ -163,40 +178,57 @@ struct TimedBus : SimPort {
 constexpr uint64_t kDue = kRelayRefreshUs / 1000;
 constexpr uint64_t kLimit = kRelayRefreshLimitUs / 1000;
 
-TEST_F(TimedBus, ChangedRanksFirstThenTheRefreshOldestFirst) {
-  using V = std::vector<int>;
-  EXPECT_EQ(sendAt(0), (V{0, 1, 2, 3})) << "a card never written gets its rank at once";
+// A change is written as the card bytes it changed; the rank's refresh time
+// stays that of its last whole write.
+TEST_F(TimedBus, ChangedBytesFirstThenTheRefreshOldestFirst) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(sendAt(0), (V{"0", "1", "2", "3"})) << "a card never written gets its rank at once";
   EXPECT_EQ(sendAt(1), V{}) << "nothing changed, nothing due";
-  o.m_som[2].mask = ~uint64_t{4};
-  EXPECT_EQ(sendAt(3), V{2});
-  o.m_som[3].mask = ~uint64_t{8};
-  EXPECT_EQ(sendAt(5), V{3});
-  // Ranks 0 and 1 fall due first, 2 and 3 later.
+  o.m_som[2].mask = ~uint64_t{4};  // pipe 2: the byte of pipes 0..7, first on a CARTE4X64
+  EXPECT_EQ(sendAt(3), V{"2:1F"});
+  o.m_som[3].mask = ~(uint64_t{1} << 63 | uint64_t{1} << 20);  // a chord: two bytes of rank 3
+  EXPECT_EQ(sendAt(5), (V{"3:25", "3:20"}));
   EXPECT_EQ(sendAt(kDue - 1), V{});
-  EXPECT_EQ(sendAt(kDue), (V{0, 1}));
+  EXPECT_EQ(sendAt(kDue), (V{"0", "1", "2", "3"})) << "every rank falls due, played or not";
   // A change goes before the refresh of an older rank.
   o.m_som[1].mask = ~uint64_t{2};
-  EXPECT_EQ(sendAt(kDue + 3), (V{1, 2}));
-  EXPECT_EQ(sendAt(kDue + 5), (V{3}));
+  o.m_som[0].mask = ~uint64_t{2};
+  EXPECT_EQ(sendAt(2 * kDue - 1), (V{"0:0F", "1:17"}));
+  EXPECT_EQ(sendAt(2 * kDue), (V{"0", "1", "2", "3"}));
 }
 
 TEST_F(TimedBus, RefreshGivesWayToInputUntilARankGrowsTooOld) {
-  using V = std::vector<int>;
+  using V = std::vector<std::string>;
   sendAt(0);
   o.m_som[3].mask = ~uint64_t{1};
-  EXPECT_EQ(sendAt(4), V{3});
+  EXPECT_EQ(sendAt(4), V{"3:27"});
   gInput = true;
   // Due, but input waits: only what changed goes out.
   o.m_som[2].mask = ~uint64_t{1};
-  EXPECT_EQ(sendAt(kDue), V{2});
+  EXPECT_EQ(sendAt(kDue), V{"2:1F"});
   EXPECT_EQ(sendAt(kLimit - 1), V{});
-  // Too old to wait any longer, input or not: 0 and 1, not 3 (due too).
-  static_assert(kLimit - 4 >= kDue);
-  EXPECT_EQ(sendAt(kLimit), (V{0, 1}));
+  // Too old to wait any longer, input or not: all four, oldest first.
+  EXPECT_EQ(sendAt(kLimit), (V{"0", "1", "2", "3"}));
   gInput = false;
-  EXPECT_EQ(sendAt(kLimit + 2), (V{3}));
-  // The loop wakes for the next rank due: rank 2.
-  EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + 2 * kRelayRefreshUs);
+  EXPECT_EQ(sendAt(kLimit + 2), V{});
+  // The loop wakes for the next rank due: rank 0, refreshed at the limit.
+  EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + kRelayRefreshLimitUs + kRelayRefreshUs);
+}
+
+// Where the eight writes of a rank share card bytes (an address not ending
+// in 111), the last write to a byte is what the card keeps: a change
+// rewrites the whole rank, in order, so that no byte undoes another.
+TEST_F(TimedBus, ARankWhoseWritesShareCardBytesChangesWhole) {
+  o.ranks[1].cardAddress = 0x1A;
+  sendAt(0);
+  o.m_som[1].mask = ~uint64_t{1};
+  gClockUs += 1000;
+  gPort.recorded.clear();
+  sendRelayOutputs(o);
+  const auto writes = cardWrites();
+  ASSERT_EQ(writes.size(), 8u);
+  EXPECT_EQ(writes[0], (CardWrite{0x1A, 0xFE, 0}));
+  EXPECT_EQ(writes[7], (CardWrite{0x18, 0xFF, 0}));
 }
 
 // A port so slow that every rank is past the limit again by the time the
