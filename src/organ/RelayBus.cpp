@@ -130,23 +130,30 @@ uint8_t readContacts(uint8_t address) {
   return static_cast<uint8_t>(((v & 0xAA) >> 1) | ((v & 0x55) << 1));
 }
 
-// How long a rank takes on this port (in µs; unknown until a rank is
-// written): a port too slow for the organ stretches the refresh rather than
-// keep the loop on the bus without a break.
+// How long a rank takes on this port, the loop's own work between ranks
+// included (in µs; unknown until a rank is written): a port too slow for
+// the organ stretches the refresh rather than keep the loop on the bus
+// without a break.
 constexpr uint64_t kRankTimeUnknown = ~uint64_t{0};
 uint64_t gRankBusUs = kRankTimeUnknown;
-// What a stretched refresh still leaves between its age and its limit, for
-// input to put a rank off.
-constexpr uint64_t kInputRoomUs = 1000;
+// Between its age and its limit, input may put a rank's refresh off. A
+// refresh stretched a little keeps its limit, as long as this much room is
+// left for input; stretched further, no card can be refreshed within 20 ms
+// anyway, and input keeps its whole room (a smaller one would let ranks
+// pile up past the limit, to be written in a row with notes waiting).
+constexpr uint64_t kInputRoomUs = 2000;
 
 // The refresh age and its limit on this port: as set, unless a sweep of
-// every rank takes longer than three quarters of the age. The limit moves
-// only once the age comes near it.
+// every rank takes longer than three quarters of the age.
 uint64_t refreshAgeUs(const Organ& o) {
   if (gRankBusUs == kRankTimeUnknown) return kRelayRefreshUs;
   return std::max(kRelayRefreshUs, gRankBusUs * static_cast<uint64_t>(o.rankCount) * 4 / 3);
 }
-uint64_t refreshLimitUs(const Organ& o) { return std::max(kRelayRefreshLimitUs, refreshAgeUs(o) + kInputRoomUs); }
+uint64_t refreshLimitUs(const Organ& o) {
+  const uint64_t age = refreshAgeUs(o);
+  if (age + kInputRoomUs <= kRelayRefreshLimitUs) return kRelayRefreshLimitUs;
+  return age + (kRelayRefreshLimitUs - kRelayRefreshUs);
+}
 
 // A rank goes out whole: its eight bytes, then it counts as sent.
 void writeRank(Organ& o, int r) {
@@ -155,10 +162,14 @@ void writeRank(Organ& o, int r) {
   const int bytes = sendRank(o.ranks[r], m.mask);
   m.sent = m.mask;
   m.sentAtUs = nowUs();
-  // The port's speed is the quickest rank seen: a rank that took longer
-  // lost the loop's core on the way (an interrupt, another task), which
-  // says nothing of the port. A card not driven says nothing either.
-  if (bytes != 0) gRankBusUs = std::min(gRankBusUs, m.sentAtUs - start);
+  // A running average. A rank that took more than twice as long as that
+  // lost the loop's core on the way (an interrupt, another task): it counts
+  // for twice, so that one stall does not stretch the refresh past 20 ms,
+  // while a port truly slower still doubles the figure in a few ranks. A
+  // card not driven says nothing of the port.
+  if (bytes == 0) return;
+  const uint64_t took = m.sentAtUs - start;
+  gRankBusUs = gRankBusUs == kRankTimeUnknown ? took : (gRankBusUs * 7 + std::min(took, 2 * gRankBusUs)) / 8;
 }
 
 // A played note changes a byte or two of a rank: only those go out, each a

@@ -1,6 +1,7 @@
 // The relay-card bus and the key contacts, on the simulated port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -239,6 +240,64 @@ TEST_F(TimedBus, OneSweepACallWhenThePortCannotKeepUp) {
   gPort.recorded.clear();
   sendRelayOutputs(o);
   EXPECT_EQ(cardWrites().size(), 4u * 8);
+}
+
+// The port's cost on the test's clock: each access so many µs, and once, a
+// stall of the loop in the middle of a rank.
+uint64_t gCostUs = 0, gStallAfter = 0, gStallUs = 0;
+uint64_t portClockUs() {
+  const uint64_t accesses = gPort.recorded.size();
+  return gClockUs + accesses * gCostUs + (accesses > gStallAfter ? gStallUs : 0);
+}
+
+// The refresh follows the port's speed: a port too slow to write every rank
+// in three quarters of the refresh age stretches it, but one stalled rank
+// (the loop lost its core) does not stretch it past 20 ms, nor does a
+// stretch that leaves the 18 ms limit room.
+TEST_F(TimedBus, TheRefreshFollowsThePortNotAStall) {
+  struct Case {
+    const char* what;
+    uint64_t costUs, stallUs, minAgeUs, maxAgeUs;
+  };
+  const Case cases[] = {
+      // 112 accesses a rank: 2.6 ms, a sweep of the four 10.3 ms.
+      {"a port the refresh keeps up with", 23, 0, kRelayRefreshUs, kRelayRefreshUs * 11 / 10},
+      {"the same port, a rank stalled 40 ms", 23, 40000, kRelayRefreshUs, 16000},
+      // 6.7 ms a rank: a sweep of 26.9 ms, refreshed every 35.8 ms.
+      {"a port too slow for the organ", 60, 0, 35000, 36500},
+  };
+  for (const Case& c : cases) {
+    forgetRelayBusTiming();
+    for (int r = 0; r < 4; ++r) o.m_som[r].sentAtUs = kNeverSent;
+    gCostUs = c.costUs;
+    gStallUs = c.stallUs;
+    gStallAfter = 112 + 56;  // in the middle of the second rank
+    gRelayBusHooks.nowUs = portClockUs;
+    gPort.recorded.clear();
+    sendRelayOutputs(o);
+    uint64_t oldest = o.m_som[0].sentAtUs;
+    for (int r = 1; r < 4; ++r) oldest = std::min(oldest, o.m_som[r].sentAtUs);
+    const uint64_t age = nextRelayRefreshUs(o) - oldest;
+    EXPECT_GE(age, c.minAgeUs) << c.what;
+    EXPECT_LE(age, c.maxAgeUs) << c.what;
+  }
+  // Stretched a little, the refresh keeps its limit: with input waiting all
+  // along, the oldest rank still goes out at 18 ms.
+  forgetRelayBusTiming();
+  for (int r = 0; r < 4; ++r) o.m_som[r].sentAtUs = kNeverSent;
+  gCostUs = 23;
+  gStallUs = 0;
+  gPort.recorded.clear();
+  sendRelayOutputs(o);
+  const uint64_t oldest = o.m_som[0].sentAtUs;
+  gInput = true;
+  for (const uint64_t at : {kRelayRefreshLimitUs - 100, kRelayRefreshLimitUs}) {
+    gPort.recorded.clear();
+    gClockUs = oldest + at;
+    sendRelayOutputs(o);
+    EXPECT_EQ(cardWrites().empty(), at < kRelayRefreshLimitUs) << at;
+  }
+  gCostUs = 0;
 }
 
 TEST_F(TimedBus, NothingWithoutThePort) {
