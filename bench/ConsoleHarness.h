@@ -98,6 +98,7 @@ struct BenchConsole {
     io->midi.sim.outputs = {organ->midiOutputName};
     platform::openPort(gPort, platform::PortBackend::Simulated, organ->portBase, nullptr);
     gPort.recordLimit = 1 << 22;
+    forgetRelayBusTiming();  // as a load does: the port may be another one
     openMidiDevices(*organ, *gDisplay);
     attachMidiOrgan(organ.get(), gDisplay);
     organ->pendingCommands = 0;  // no start-up general cancel and its flash

@@ -131,11 +131,35 @@ uint8_t readContacts(uint8_t address) {
 }
 
 // How long a rank takes on this port, the loop's own work between ranks
-// included (in µs; unknown until a rank is written): a port too slow for
-// the organ stretches the refresh rather than keep the loop on the bus
-// without a break.
-constexpr uint64_t kRankTimeUnknown = ~uint64_t{0};
-uint64_t gRankBusUs = kRankTimeUnknown;
+// included: the median of the last few whole ranks written (in µs; unknown
+// until a rank is written). A port too slow for the organ stretches the
+// refresh rather than keep the loop on the bus without a break. A rank that
+// took long because the loop lost its core on the way (an interrupt,
+// another task) says nothing of the port, and the median leaves it out,
+// while it follows a port of another speed within a few ranks.
+class RankTime {
+ public:
+  static constexpr uint64_t kUnknown = ~uint64_t{0};
+  void forget() { count_ = next_ = 0; }
+  void add(uint64_t us) {
+    recent_[next_] = us;
+    next_ = (next_ + 1) % kKept;
+    count_ = std::min(count_ + 1, kKept);
+  }
+  uint64_t us() const {
+    if (count_ == 0) return kUnknown;
+    uint64_t sorted[kKept];
+    std::copy(recent_, recent_ + count_, sorted);
+    std::nth_element(sorted, sorted + count_ / 2, sorted + count_);
+    return sorted[count_ / 2];
+  }
+
+ private:
+  static constexpr int kKept = 7;
+  uint64_t recent_[kKept] = {};
+  int next_ = 0, count_ = 0;
+};
+RankTime gRankTime;
 // Between its age and its limit, input may put a rank's refresh off. A
 // refresh stretched a little keeps its limit, as long as this much room is
 // left for input; stretched further, no card can be refreshed within 20 ms
@@ -146,8 +170,9 @@ constexpr uint64_t kInputRoomUs = 2000;
 // The refresh age and its limit on this port: as set, unless a sweep of
 // every rank takes longer than three quarters of the age.
 uint64_t refreshAgeUs(const Organ& o) {
-  if (gRankBusUs == kRankTimeUnknown) return kRelayRefreshUs;
-  return std::max(kRelayRefreshUs, gRankBusUs * static_cast<uint64_t>(o.rankCount) * 4 / 3);
+  const uint64_t rank = gRankTime.us();
+  if (rank == RankTime::kUnknown) return kRelayRefreshUs;
+  return std::max(kRelayRefreshUs, rank * static_cast<uint64_t>(o.rankCount) * 4 / 3);
 }
 uint64_t refreshLimitUs(const Organ& o) {
   const uint64_t age = refreshAgeUs(o);
@@ -162,14 +187,7 @@ void writeRank(Organ& o, int r) {
   const int bytes = sendRank(o.ranks[r], m.mask);
   m.sent = m.mask;
   m.sentAtUs = nowUs();
-  // A running average. A rank that took more than twice as long as that
-  // lost the loop's core on the way (an interrupt, another task): it counts
-  // for twice, so that one stall does not stretch the refresh past 20 ms,
-  // while a port truly slower still doubles the figure in a few ranks. A
-  // card not driven says nothing of the port.
-  if (bytes == 0) return;
-  const uint64_t took = m.sentAtUs - start;
-  gRankBusUs = gRankBusUs == kRankTimeUnknown ? took : (gRankBusUs * 7 + std::min(took, 2 * gRankBusUs)) / 8;
+  if (bytes != 0) gRankTime.add(m.sentAtUs - start);  // a card not driven says nothing of the port
 }
 
 // A played note changes a byte or two of a rank: only those go out, each a
@@ -197,7 +215,7 @@ int oldestRank(const Organ& o) {
 
 bool relayPortUsable() { return platform::portOpen(gPort); }
 
-void forgetRelayBusTiming() { gRankBusUs = kRankTimeUnknown; }
+void forgetRelayBusTiming() { gRankTime.forget(); }
 
 void writeCardByte(Organ&, uint8_t address, uint8_t data, uint8_t controlBase) {
   if (relayPortUsable()) cardByte(address, data, controlBase);
