@@ -206,6 +206,7 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs) {
       std::atomic<uint64_t> arrived{~uint64_t{0}};
       const int lateUs = static_cast<int>(random() % kSpreadUs);
       std::atomic<bool> done{false};
+      gHandlerNs = 0;
       std::thread player([&] {
         leaveTheLoopsCore(loopCores, c.realTime);
         std::this_thread::sleep_for(std::chrono::microseconds(lateUs));
@@ -215,7 +216,13 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs) {
       });
       uint64_t out = 0;
       for (uint64_t giveUp = steadyNs() + 2'000'000'000; (out == 0 || !done) && steadyNs() < giveUp;) {
+        const uint64_t passStart = steadyNs();
         mainLoopPass(o);
+        // Reading the record between the wake and the pass that routes the
+        // note would hold the note back: a pass the note arrived in is
+        // followed by the next at once, and read after it.
+        const uint64_t handled = gHandlerNs.load();
+        if (handled != 0 && handled >= passStart) continue;
         const uint64_t seen = bus.read(target, sounding, arrived.load());
         if (out == 0) out = seen;
       }
