@@ -201,6 +201,10 @@ struct RankMask {
   uint64_t drawn = kAllReleased;
   uint64_t sent = kAllReleased;
   uint64_t sentAtUs = kNeverSent;
+  // A refresh that gave way to input: the card bytes it wrote, and when it
+  // began.
+  uint8_t refreshed = 0;
+  uint64_t refreshStartUs = 0;
 };
 
 // What the MIDI thread's input handler reads and writes, and nothing more:

@@ -186,6 +186,7 @@ void writeRank(Organ& o, int r) {
   const uint64_t start = nowUs();
   const int bytes = sendRank(o.ranks[r], m.mask);
   m.sent = m.mask;
+  m.refreshed = 0;
   m.sentAtUs = nowUs();
   if (bytes != 0) gRankTime.add(m.sentAtUs - start);  // a card not driven says nothing of the port
 }
@@ -201,6 +202,35 @@ void writeChangedBytes(Organ& o, int r) {
   for (int k = 0; k < n; ++k)
     if (now[k].data != before[k].data) cardByte(now[k].address, now[k].data, now[k].base);
   m.sent = m.mask;
+}
+
+// The refresh of a rank, from the byte where it last gave way: a note
+// played meanwhile waits one byte, not a whole rank. A rank whose writes
+// share card bytes gives way only before its first byte: stopped half-way,
+// a shared byte would keep an earlier write's data. The rank counts as
+// refreshed from the moment its refresh began. Returns false when it gave
+// way.
+template <typename GiveWay>
+bool refreshRank(Organ& o, int r, const GiveWay& giveWay) {
+  RankMask& m = o.m_som[r];
+  CardByte bytes[kBytesPerMask];
+  const int n = rankBytes(o.ranks[r], m.mask, bytes);
+  const bool fromTheStart = m.refreshed == 0;
+  const uint64_t began = nowUs();
+  if (fromTheStart) m.refreshStartUs = began;
+  for (int k = m.refreshed; k < n; ++k) {
+    if ((k == 0 || bytesApart(o.ranks[r])) && giveWay()) {
+      m.refreshed = static_cast<uint8_t>(k);
+      return false;
+    }
+    cardByte(bytes[k].address, bytes[k].data, bytes[k].base);
+  }
+  m.sent = m.mask;
+  m.sentAtUs = m.refreshStartUs;
+  m.refreshed = 0;
+  // Only a rank written in one go tells the port's speed.
+  if (fromTheStart && n != 0) gRankTime.add(nowUs() - began);
+  return true;
 }
 
 // The rank whose card got it longest ago (the first declared among equals).
@@ -242,11 +272,12 @@ void sendRelayOutputs(Organ& o) {
   const uint64_t due = refreshAgeUs(o), limit = refreshLimitUs(o);
   for (int written = 0; written < o.rankCount; ++written) {
     const int r = oldestRank(o);
-    const uint64_t now = nowUs();
-    const uint64_t age = now - o.m_som[r].sentAtUs;
-    if (age < due) break;
-    if (age < limit && (inputWaiting() || (contacts && now - start >= kContactsPollUs))) break;
-    writeRank(o, r);
+    if (nowUs() - o.m_som[r].sentAtUs < due) break;
+    const auto giveWay = [&] {
+      const uint64_t now = nowUs();
+      return now - o.m_som[r].sentAtUs < limit && (inputWaiting() || (contacts && now - start >= kContactsPollUs));
+    };
+    if (!refreshRank(o, r, giveWay)) break;
   }
 }
 

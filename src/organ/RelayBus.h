@@ -6,9 +6,10 @@
 // writes first what changed since the cards last got it (only the card
 // bytes that changed, 14 accesses each: a note is on its pipe in tens of
 // microseconds, however many ranks speak), then refreshes whole ranks,
-// oldest first, once they fall due. The refresh stops at a rank boundary
-// when input waits (the next pass routes it and writes its bytes first),
-// except for a rank so old that its card must get it now.
+// oldest first, once they fall due. The refresh gives way between two card
+// bytes when input waits (the next pass routes it, writes its bytes first,
+// then takes the refresh up where it stopped), except for a rank so old
+// that its card must get it now.
 #pragma once
 #include <cstdint>
 struct Organ;
@@ -45,8 +46,7 @@ bool relayPortUsable();
 void forgetRelayBusTiming();
 
 // The changed card bytes first, rank by rank in declaration order; then the
-// refresh of the ranks that fall due, whole and oldest first, until input
-// waits.
+// refresh of the ranks that fall due, oldest first, until input waits.
 void sendRelayOutputs(Organ& organ);
 // When (on the hooks' clock) the next rank falls due for its refresh: 0
 // while a rank was never written, ~0 when the organ has no rank.

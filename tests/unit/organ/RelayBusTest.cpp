@@ -216,6 +216,30 @@ TEST_F(TimedBus, RefreshGivesWayToInputUntilARankGrowsTooOld) {
   EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + kRelayRefreshLimitUs + kRelayRefreshUs);
 }
 
+// Input that arrives during a refresh waits one card byte: the refresh
+// gives way between two bytes and takes the rank up there on the next call,
+// after what changed. A rank whose writes share card bytes goes on to its
+// end (stopped half-way, a shared byte would hold an earlier write's data).
+size_t gInputAfterAccesses = 0;
+TEST_F(TimedBus, TheRefreshGivesWayBetweenTwoBytes) {
+  using V = std::vector<std::string>;
+  sendAt(0);
+  gRelayBusHooks.inputWaiting = [] { return gPort.recorded.size() >= gInputAfterAccesses; };
+  gInputAfterAccesses = 3 * 14;
+  EXPECT_EQ(sendAt(kDue), (V{"0:0F", "0:0E", "0:0D"}));
+  gInputAfterAccesses = ~size_t{0};
+  o.m_som[2].mask = ~uint64_t{1};
+  EXPECT_EQ(sendAt(kDue + 1), (V{"2:1F", "0:0C", "0:0B", "0:0A", "0:09", "0:08", "1", "2", "3"}));
+  EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + 2 * kRelayRefreshUs) << "rank 0 counts from the start of its refresh";
+
+  o.ranks[0].cardAddress = 0x0A;
+  gInputAfterAccesses = 3 * 14;
+  gPort.recorded.clear();
+  gClockUs = 1000000 + 2 * kRelayRefreshUs;
+  sendRelayOutputs(o);
+  EXPECT_EQ(cardWrites().size(), 8u);
+}
+
 // Where the eight writes of a rank share card bytes (an address not ending
 // in 111), the last write to a byte is what the card keeps: a change
 // rewrites the whole rank, in order, so that no byte undoes another.
