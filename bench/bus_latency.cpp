@@ -16,7 +16,9 @@
 // One benchmark per organ (the demo: 24 driven ranks, 4 keyboards; a large
 // organ: 64 ranks, 8 keyboards) and per port cost. The stop drawn speaks on
 // a rank in the middle of the declaration order, so that a bus writing every
-// rank in order is neither at its best nor at its worst.
+// rank in order is neither at its best nor at its worst. BM_BusLatencyPlenum
+// draws the ten stops of one keyboard of the large organ: a note then
+// changes ten ranks, and the pipe measured is the one on the last of them.
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -168,7 +170,7 @@ struct BusReader {
   }
 };
 
-void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs) {
+void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs, bool plenum) {
   BenchConsole c(large ? "bus_latency_large" : "bus_latency_demo", BenchConsole::Screen::InMemory,
                  large ? largeOrgan() : std::string());
   Organ& o = *c.organ;
@@ -178,9 +180,11 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs) {
   // The stop to sound: one whose rank lies in the middle of the declaration
   // order (demo: Quarte 2 of the Positif, rank 12; large: rank 31 from
   // keyboard 3).
-  const int block = large ? 3 : 1, index = large ? 1 : 3;
+  const int block = large ? 3 : 1, index = plenum ? 9 : large ? 1 : 3;
   const Move& move = o.stopBlocks[block].moves[index][0];
   o.stopBlocks[block].stops[index].stateByte = 1;
+  if (plenum)
+    for (int s = 0; s < o.stopBlocks[block].stopCount; ++s) o.stopBlocks[block].stops[s].stateByte = 1;
   const int rank = move.destination, keyboard = move.source;
   const int pipe = kKey + move.firstDestination - move.firstSource;
   const PipeByte target = pipeByte(o.ranks[rank], pipe);
@@ -243,7 +247,7 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs) {
   state.counters.erase("handler_max_us");
   state.counters["max_refresh_gap_ms"] = bus.maxGapNs / 1e6;
   state.counters["cpu_pct"] = wall > 0 ? 100 * (cpuSeconds() - cpuStart) / wall : 0;
-  state.SetLabel(std::string(large ? "64 ranks" : "24 ranks") + c.schedulingLabel());
+  state.SetLabel(std::string(large ? "64 ranks" : "24 ranks") + (plenum ? ", ten stops drawn" : "") + c.schedulingLabel());
   gPort.costNs = 0;
 }
 
@@ -252,11 +256,18 @@ const int registered = [] {
     for (const uint32_t cost : {0u, 500u, 1500u, 3000u}) {
       const std::string name = std::string("BM_BusLatency/") + (large ? "large" : "demo") + "/" +
                                std::to_string(cost) + "ns";
-      benchmark::RegisterBenchmark(name.c_str(), BM_BusLatency, large, cost)
+      benchmark::RegisterBenchmark(name.c_str(), BM_BusLatency, large, cost, false)
           ->UseManualTime()
           ->Iterations(kNotes)
           ->Unit(benchmark::kMicrosecond);
     }
+  for (const uint32_t cost : {1500u, 3000u}) {
+    const std::string name = "BM_BusLatencyPlenum/large/" + std::to_string(cost) + "ns";
+    benchmark::RegisterBenchmark(name.c_str(), BM_BusLatency, true, cost, true)
+        ->UseManualTime()
+        ->Iterations(kNotes)
+        ->Unit(benchmark::kMicrosecond);
+  }
   return 0;
 }();
 
