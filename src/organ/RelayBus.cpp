@@ -102,14 +102,6 @@ int rankBytes(const OutputRank& rank, uint64_t mask, CardByte out[kBytesPerMask]
   }
 }
 
-// Returns how many card bytes went out (none for a card not driven).
-int sendRank(const OutputRank& rank, uint64_t mask) {
-  CardByte bytes[kBytesPerMask];
-  const int n = rankBytes(rank, mask, bytes);
-  for (int k = 0; k < n; ++k) cardByte(bytes[k].address, bytes[k].data, bytes[k].base);
-  return n;
-}
-
 // A rank's eight writes reach eight different bytes of its card only when
 // the card address ends in 111. Otherwise several share a byte, the last
 // one latched wins, and a byte written alone could undo another: such a
@@ -180,17 +172,6 @@ uint64_t refreshLimitUs(const Organ& o) {
   return age + (kRelayRefreshLimitUs - kRelayRefreshUs);
 }
 
-// A rank goes out whole: its eight bytes, then it counts as sent.
-void writeRank(Organ& o, int r) {
-  RankMask& m = o.m_som[r];
-  const uint64_t start = nowUs();
-  const int bytes = sendRank(o.ranks[r], m.mask);
-  m.sent = m.mask;
-  m.refreshed = 0;
-  m.sentAtUs = nowUs();
-  if (bytes != 0) gRankTime.add(m.sentAtUs - start);  // a card not driven says nothing of the port
-}
-
 // A played note changes a byte or two of a rank: only those go out, each a
 // whole bus cycle, and the card holds the new mask at once. The rank's
 // refresh time stays that of its last whole write.
@@ -231,6 +212,13 @@ bool refreshRank(Organ& o, int r, const GiveWay& giveWay) {
   // Only a rank written in one go tells the port's speed.
   if (fromTheStart && n != 0) gRankTime.add(nowUs() - began);
   return true;
+}
+
+// A rank goes out whole, from its first byte, without giving way: a card
+// never written, or a change to a rank whose writes share card bytes.
+void writeRank(Organ& o, int r) {
+  o.m_som[r].refreshed = 0;
+  refreshRank(o, r, [] { return false; });
 }
 
 // The rank whose card got it longest ago (the first declared among equals).
