@@ -53,6 +53,8 @@ struct BenchConsole {
   std::unique_ptr<Display> display;
   std::unique_ptr<Organ> organ = std::make_unique<Organ>();
   std::unique_ptr<MidiIo> io = std::make_unique<MidiIo>();
+  std::unique_ptr<ConsoleEngine> engineRecord = std::make_unique<ConsoleEngine>();
+  ConsoleEngine& console = *engineRecord;
   bool realTime = false;  // SCHED_FIFO granted
   bool ready = false;     // false: no display for a real window
 
@@ -70,6 +72,7 @@ struct BenchConsole {
     else
       writeText(dir + "/Options.wri", organText);
     if (!platform::enterFolder(dir)) std::abort();
+    gConsole = &console;
     if (screen == Screen::RealWindow) {
       installConsoleHooks();
       windows = std::make_unique<platform::WindowSystem>();
@@ -99,19 +102,21 @@ struct BenchConsole {
     platform::openPort(gPort, platform::PortBackend::Simulated, organ->portBase, nullptr);
     gPort.recordLimit = 1 << 22;
     forgetRelayBusTiming();  // as a load does: the port may be another one
-    openMidiDevices(*organ, *gDisplay);
-    attachMidiOrgan(organ.get(), gDisplay);
-    organ->pendingCommands = 0;  // no start-up general cancel and its flash
+    openMidiDevices(*organ, *gDisplay, console.midi);
+    attachMidiOrgan(console.midi, organ.get(), gDisplay);
+    console.engine.organ = organ.get();
     ready = true;
   }
   ~BenchConsole() {
-    detachMidiOrgan();
+    console.engine.organ = nullptr;
+    detachMidiOrgan(console.midi);
     io->midi.stop();
     platform::closePort(gPort);
     gScreenRedraw = nullptr;
     gMidiIo = nullptr;
     gOrgan = nullptr;
     gDisplay = nullptr;
+    gConsole = nullptr;
   }
 
   platform::WindowSystem& ws() { return headless ? headless->ws : *windows; }

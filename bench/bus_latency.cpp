@@ -106,9 +106,9 @@ PipeByte pipeByte(const OutputRank& rank, int pipe) {
 // The input handler as the driver calls it, with the moment noted first.
 std::atomic<uint64_t> gHandlerNs{0};
 platform::MidiInputHandler gRealHandler = nullptr;
-void stampedHandler(uint32_t packed) {
+void stampedHandler(uint32_t packed, void* context) {
   gHandlerNs.store(steadyNs(), std::memory_order_relaxed);
-  gRealHandler(packed);
+  gRealHandler(packed, context);
 }
 
 // Runs on the calling thread: every core but the loop's, so that the player

@@ -28,6 +28,8 @@ struct Console {
   HeadlessDisplay hd;
   std::unique_ptr<Organ> organ = std::make_unique<Organ>();
   std::unique_ptr<MidiIo> io = std::make_unique<MidiIo>();
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  MidiReader reader;
 
   Console() {
     gMidiIo = io.get();
@@ -39,12 +41,14 @@ struct Console {
     io->midi.start(platform::MidiApi::Simulated);
     io->midi.sim.inputs = {"Teensy MIDI"};
     io->midi.sim.outputs = {"ORGUE"};
-    io->openInput(*hd.display, organ->midiInputName, onMidiInput);
+    reader.io = io.get();
+    reader.engine = engine.get();
+    io->openInput(*hd.display, organ->midiInputName, onMidiInput, &reader);
     io->openOutput(*hd.display, organ->midiOutputName);
-    attachMidiOrgan(organ.get(), hd.display.get());
+    attachMidiOrgan(reader, organ.get(), hd.display.get());
   }
   ~Console() {
-    detachMidiOrgan();
+    detachMidiOrgan(reader);
     io->midi.stop();
     gMidiIo = nullptr;
     gOrgan = nullptr;
@@ -60,11 +64,11 @@ void run(benchmark::State& state, std::initializer_list<uint32_t> messages, bool
   long allocations = 0, count = 0;
   for (auto _ : state) {
     const long before = gAllocations.load(std::memory_order_relaxed);
-    for (uint32_t m : messages) onMidiInput(m);
+    for (uint32_t m : messages) onMidiInput(m, &c.reader);
     allocations += gAllocations.load(std::memory_order_relaxed) - before;
     count += static_cast<long>(messages.size());
-    // The main loop's side: commands carried out, monitor lines taken.
-    c.organ->pendingCommands.store(0, std::memory_order_relaxed);
+    // The main loop's side: requests taken, monitor lines taken.
+    c.engine->rings[kFromMidi].clear();
     if (monitor) c.io->monitorRing.clear();
     c.io->midi.sim.clearSent();
   }

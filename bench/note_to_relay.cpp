@@ -30,9 +30,9 @@ constexpr uint8_t kVelocity = 100;
 // The input handler as the driver calls it, with the moment noted first.
 std::atomic<uint64_t> gHandlerNs{0};
 platform::MidiInputHandler gRealHandler = nullptr;
-void stampedHandler(uint32_t packed) {
+void stampedHandler(uint32_t packed, void* context) {
   gHandlerNs.store(steadyNs(), std::memory_order_relaxed);
-  gRealHandler(packed);
+  gRealHandler(packed, context);
 }
 
 void BM_NoteOnToRelayByte(benchmark::State& state) {

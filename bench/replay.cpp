@@ -51,7 +51,7 @@ void BM_CaptureChord(benchmark::State& state) {
   bool a = true;
   long allocations = 0;
   for (auto _ : state) {
-    o.clav64in[0].store(kAllReleased & ~(a ? chordA : chordB), std::memory_order_relaxed);
+    o.heldKeys[kKeysConsole][0].store(kAllReleased & ~(a ? chordA : chordB), std::memory_order_relaxed);
     a = !a;
     const long before = gAllocations.load(std::memory_order_relaxed);
     r.capture(o, ++t);
@@ -83,7 +83,7 @@ void BM_HourOfPlaying(benchmark::State& state) {
         const int k = static_cast<int>(ms / 50 % 3);
         const int keyboard = k == 2 ? 3 : k;
         const int note = 36 + static_cast<int>(ms / 150 % 30);
-        o.clav64in[keyboard].fetch_xor(bit(note), std::memory_order_relaxed);
+        o.heldKeys[kKeysConsole][keyboard].fetch_xor(bit(note), std::memory_order_relaxed);
       }
       if (ms % 10000 == 0) o.stopBlocks[0].stops[ms / 10000 % 5].stateByte.fetch_xor(kStopDrawn);
       r.capture(o, ms);
@@ -118,13 +118,13 @@ std::string writeDensePerformance(Organ& shape, int seconds, std::vector<Expecte
     for (int i = 0; i < shape.stopBlocks[b].stopCount; ++i)
       o.stopBlocks[b].stops[i].stopNumber = shape.stopBlocks[b].stops[i].stopNumber;
   }
-  for (auto& k : o.clav64in) k.store(kAllReleased);
+  releaseAllKeys(o);
   PerformanceRecorder r;
   r.start(o, 0);
   const uint32_t end = static_cast<uint32_t>(seconds) * 1000;
   auto flip = [&](uint32_t ms, int k, int note) {
-    const bool down = (o.clav64in[k].load() & bit(note)) != 0;
-    o.clav64in[k].fetch_xor(bit(note));
+    const bool down = (o.heldKeys[kKeysConsole][k].load() & bit(note)) != 0;
+    o.heldKeys[kKeysConsole][k].fetch_xor(bit(note));
     keys.push_back(Expected{ms, k, note, down});
   };
   for (uint32_t ms = 1; ms < end; ++ms) {
@@ -192,7 +192,7 @@ void BM_ReplayToRouting(benchmark::State& state) {
     // The last change's keys must be what the routing shows: every key up.
     for (int k = 0; k < o.keyboardCount; ++k)
       if (o.clav64[k] != kAllReleased) {
-        std::fprintf(stderr, "keyboard %d still holds %016llx (in %016llx), next %zu of %zu\n", k, static_cast<unsigned long long>(~o.clav64[k]), static_cast<unsigned long long>(~o.clav64in[k].load()), next, keys.size());
+        std::fprintf(stderr, "keyboard %d still holds %016llx (in %016llx), next %zu of %zu\n", k, static_cast<unsigned long long>(~o.clav64[k]), static_cast<unsigned long long>(~o.heldKeys[kKeysConsole][k].load()), next, keys.size());
         state.SkipWithError("keys still held after the replay");
       }
     replayStop(o);

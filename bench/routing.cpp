@@ -107,7 +107,7 @@ std::unique_ptr<Organ> largeOrgan(bool randomMixtures) {
       }
     }
   }
-  for (int k = 0; k < kKeyboards; ++k) o->clav64in[k] = 0xAAAAAAAAAAAAAAAAull ^ (k & 1 ? ~0ull : 0);
+  for (int k = 0; k < kKeyboards; ++k) o->heldKeys[kKeysConsole][k] = 0xAAAAAAAAAAAAAAAAull ^ (k & 1 ? ~0ull : 0);
   o->transposition = 2;
   prepareRouting(*o);
   return o;
@@ -127,7 +127,7 @@ void routeKeyByKey(Organ& o) {
   const int t = o.transposition.load(std::memory_order_relaxed);
   for (int k = 0; k < kbs; ++k) {
     o.clav64[k] = kAllReleased;
-    moveKeyByKey(o.clav64[k], o.clav64in[k].load(std::memory_order_relaxed), t + 1, 1, 64);
+    moveKeyByKey(o.clav64[k], o.heldKeys[kKeysConsole][k].load(std::memory_order_relaxed), t + 1, 1, 64);
   }
   for (int r = 0; r < o.rankCount; ++r) o.m_som[r].mask = kAllReleased;
   for (int k = 0; k < kbs; ++k) o.clav64acc[k] = o.clav64[k];
@@ -180,7 +180,7 @@ void routeKeyByKey(Organ& o) {
 void checkAgainstKeyByKey(Organ& o, const char* what) {
   std::mt19937_64 rng(99);
   for (int round = 0; round < 300; ++round) {
-    for (int k = 0; k < kKeyboards; ++k) o.clav64in[k] = rng() | (round % 3 == 0 ? rng() : 0);
+    for (int k = 0; k < kKeyboards; ++k) o.heldKeys[kKeysConsole][k] = rng() | (round % 3 == 0 ? rng() : 0);
     o.transposition = static_cast<int>(rng() % 9) - 4;
     for (int b = 0; b < o.blockCount; ++b)
       for (int s = 0; s < o.stopBlocks[b].stopCount; ++s) o.stopBlocks[b].stops[s].stateByte = rng() % 4 != 0;

@@ -1,15 +1,12 @@
-// "action NAME ARG…" in headless scripts: the organ actions by name (see
-// the README for the list). Queued by the runner, run by the main loop.
+// "action NAME ARG…", "record …" and "replay …" in headless scripts: the
+// organ actions by name (see the README for the list), the recorder and the
+// replay. Each command is posted as a request in the script's own ring of
+// the engine.
 #pragma once
-struct Organ;
+struct Engine;
+struct Request;
 
-void registerActionScriptCommands();
-// Whether actions wait for the next pass.
-bool scriptActionsWaiting();
-// Runs the queued actions on the organ (main loop).
-void runScriptActions(Organ& organ);
-// "record start|stop" and "replay PATH|pause|resume|restart|stop|tempo N",
-// queued with the actions (ReplayCommands.cpp); false when the words are
-// wrong.
-struct ScriptCommand;
-bool runReplayCommand(Organ& organ, const ScriptCommand& command);
+void registerActionScriptCommands(Engine& engine);
+// What the engine's action answered for a script's request: the line's
+// complaint on standard error when it failed or could not be read.
+void reportScriptRequest(const Request& request, int result);

@@ -256,9 +256,8 @@ void showHelp() {
   pages.draw(d);
   // Modal, as a chooser is: the pages answer touches until FERMER or Esc.
   for (;;) {
-    d.present();
     Event e;
-    if (!d.ws->poll(e, true)) break;
+    if (!d.waitEvent(e)) break;
     d.dispatch(e);
     if (e.type == EventType::LeftDown && d.leftPress == 1) {
       d.leftPress = 0;

@@ -19,6 +19,7 @@
 #include "midi/MidiIo.h"
 #include "midifile/MidiPlayer.h"
 #include "midifile/MidiRecorder.h"
+#include "organ/Actions.h"
 #include "organ/CombinationFile.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
@@ -105,8 +106,13 @@ Outcome openCombinationFile(Organ& o) {
   if (r != kChooserChosen) return std::nullopt;
   platform::copyBounded(o.combinationFilePath, path);
   loadCombinationFile(o);
-  o.currentCombination = 0;
-  recallCombination(o, 0);
+  // Combination 0 of the new file is the current one, and its number is
+  // what the panel shows: ENREG stores there.
+  actionSelect(o, 0);
+  {
+    DrawingIn main(*gDisplay, kMainWindow);
+    showCombinationNumber(o, *gDisplay, "%3d");
+  }
   // From now on the file is known by its bare name, in the folder the
   // chooser moved to.
   std::string name = fileNameOf(path);
@@ -232,7 +238,7 @@ int menuHandler(Organ& o, const Press& p) {
         openDocumentation();
         break;
       case kExit:
-        saveCombinationFile(o);
+        closeOrgan(o);
         showFarewellScreen(o);
         result = kEndProgram;
         break;

@@ -123,6 +123,7 @@ bool startConsoleRemote(const std::string& where, std::string* why) {
     return false;
   }
   s.tokenFile = platform::currentFolder() + "/" + kTokenFileName;
+  if (gConsole) s.requests = &gConsole->engine.rings[kFromRemote];
   std::string reason;
   if (!startRemote(s, &reason)) {
     if (why) *why = "orgue : " + reason + "\n";

@@ -60,7 +60,7 @@ void usage() {
 // server goes away) must not lose the organist's combinations, nor run the
 // window system's teardown on a dead connection, which never returns.
 void onLibraryExit() {
-  if (gOrgan) saveCombinationFile(*gOrgan);
+  if (gOrgan) closeOrgan(*gOrgan);
   platform::endProcess(kExitLibraryExit);
 }
 
@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
   }
   static Display display(&windows);
   gDisplay = &display;
+  // The engine: the organ's sounding, with a ring of requests per producer.
+  static ConsoleEngine console;
+  gConsole = &console;
   installConsoleHooks();
   gScreenRedraw = redrawConsoleScreens;
 
@@ -182,7 +185,7 @@ int main(int argc, char** argv) {
   startMidiService(midi, windows, midiApi, opt.midiLog);
   registerMidiScriptCommands();
   // "action NAME ARG…": the organ actions by name.
-  registerActionScriptCommands();
+  registerActionScriptCommands(console.engine);
 
   if (opt.headless) {
     attachScript(windows, display);

@@ -6,6 +6,7 @@
 #include "gfx/MessageBox.h"
 
 WindowHooks gWindowHooks;
+WaitHooks gWaitHooks;
 void (*gScreenRedraw)() = nullptr;
 
 const platform::Rgb kColourTable[kColourCount] = {

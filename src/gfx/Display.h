@@ -206,7 +206,12 @@ struct Display {
   int pointerButtons() const { return rightDown == 1 ? 2 : leftDown; }
   void waitForLeftDown();
 
-  // Windows, message pump and timers.
+  // Windows, message pump and timers. Every wait below runs the organ's
+  // sounding between two looks at the window system (WaitHooks): a screen
+  // that waits never holds a key back from its pipe.
+  // The next event, waiting for it as long as it takes; false when none can
+  // come any more.
+  bool waitEvent(platform::Event& e);
   void openWindow(WindowId n, std::string_view title, int x, int y, int width, int height, int colour);
   void showWindow(WindowId n, platform::ShowMode mode);
   bool pumpMessage(bool blocking);
@@ -270,6 +275,18 @@ struct WindowHooks {
   void (*wheelTaken)(void* context) = nullptr;
 };
 extern WindowHooks gWindowHooks;
+
+// What runs while the main thread waits: the organ's sounding (keys to
+// pipes, the relay refresh, the requests of the other threads), filled by
+// app/. sound runs once before every look at the window system inside a
+// wait; deadlineMs says when it next has work without input (the wait
+// sleeps no longer). Null entries: the wait only waits.
+struct WaitHooks {
+  void* context = nullptr;
+  void (*sound)(void* context) = nullptr;
+  uint64_t (*deadlineMs)(void* context, uint64_t nowMs) = nullptr;
+};
+extern WaitHooks gWaitHooks;
 
 // Run by refresh: the console screens' redraw (set by main).
 extern void (*gScreenRedraw)();

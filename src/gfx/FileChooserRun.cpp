@@ -76,10 +76,9 @@ ChooserAction runDrawn(Display& d, const char* filters, bool saving, std::string
       gAnswers.pop_front();
       break;
     }
-    d.present();
     Event e;
     // The quit message (the desktop session ends) closes the chooser too.
-    if (!d.ws->poll(e, true)) {
+    if (!d.waitEvent(e)) {
       a = ChooserAction::Cancelled;
       break;
     }

@@ -16,6 +16,8 @@ using platform::ShowMode;
 namespace {
 
 constexpr WindowId kWheelWindowGroup[] = {kMainWindow, kVirtualKeyboardWindow};
+// A wait with no sounding to run looks again at least this often.
+constexpr uint64_t kIdleWaitMs = 100;
 
 bool recordsLeftPresses(WindowId n) {
   return n == kMainWindow || n == kVirtualKeyboardWindow || n == kKeypadWindow ||
@@ -220,10 +222,26 @@ void Display::dispatch(const Event& e) {
   }
 }
 
+bool Display::waitEvent(Event& e) {
+  present();
+  for (;;) {
+    if (gWaitHooks.sound) gWaitHooks.sound(gWaitHooks.context);
+    if (ws->poll(e, false)) return true;
+    const uint64_t now = ws->nowMs();
+    // Without a sounding to run, a wait needs no deadline of its own.
+    const uint64_t deadline =
+        gWaitHooks.deadlineMs ? gWaitHooks.deadlineMs(gWaitHooks.context, now) : now + kIdleWaitMs;
+    if (!ws->waitStep(deadline)) return false;
+  }
+}
+
 bool Display::pumpMessage(bool blocking) {
-  if (blocking) present();
   Event e;
-  if (!ws->poll(e, blocking)) return false;
+  if (blocking) {
+    if (!waitEvent(e)) return false;
+  } else if (!ws->poll(e, false)) {
+    return false;
+  }
   dispatch(e);
   return true;
 }

@@ -105,7 +105,7 @@ void MidiIo::enumerateOutputs() {
   for (int i = 0; i < outDeviceCount; ++i) copyName(outDeviceNames[i], midi.outputName(i));
 }
 
-int MidiIo::openInput(Display& d, const char* extraName, platform::MidiInputHandler handler) {
+int MidiIo::openInput(Display& d, const char* extraName, platform::MidiInputHandler handler, void* context) {
   const uint8_t n = deviceCount(midi.inputCount());
   inDeviceCount = n;
   if (n == 0) {
@@ -145,7 +145,7 @@ int MidiIo::openInput(Display& d, const char* extraName, platform::MidiInputHand
   // The earlier connection is closed first: an input device usually takes
   // one client only, and reopening it while open would fail.
   closeInputHandle(*this);
-  if (midi.openInput(inDevice, handler) != platform::kMidiOk) {
+  if (midi.openInput(inDevice, handler, context) != platform::kMidiOk) {
     char title[96];
     std::snprintf(title, sizeof title, "Numero de canal %d ERREUR INITIALISATION MIDI IN", inDevice);
     showMessageBox("***Erreur MIDI In", title);

@@ -19,27 +19,8 @@
 constexpr int kMidiDeviceSlots = 16;   // devices beyond the 16th are not used
 constexpr int kDeviceNameSize = 64;
 
-// What the MIDI thread asks of the main loop, which does it on its next pass:
-// the MIDI thread never shows a box, writes a file or starts a process.
-enum MidiFatal : uint8_t {
-  kNoFatal = 0,
-  kNoteOnBeyondKeyboards,
-  kNoteOffBeyondKeyboards,
-  kSendFailed,   // passing a program change on failed
-};
 // The second box of a failed send names the operation.
 enum SendBox : uint8_t { kNoSendBox = 0, kNoteOnBox, kNoteOffBox, kProgramChangeBox, kControlChangeBox };
-
-struct MidiThreadRequests {
-  // An error that ends the program; while it waits, input is ignored.
-  std::atomic<uint8_t> fatal{kNoFatal};
-  std::atomic<uint8_t> sendBox{kNoSendBox};
-  std::atomic<int> channel{0};
-  std::atomic<int> keyboards{0};
-  std::atomic<bool> shutdown{false};
-  std::atomic<int> transposition{0};
-  std::atomic<bool> transpose{false};   // published after transposition
-};
 
 struct MidiIo {
   MonitorRing monitorRing;
@@ -65,7 +46,9 @@ struct MidiIo {
   char outDeviceNames[kMidiDeviceSlots][kDeviceNameSize] = {};
 
   platform::MidiService midi;
-  MidiThreadRequests requests;
+  // The operation of a send that failed on the MIDI thread, for the second
+  // box the main loop shows.
+  std::atomic<uint8_t> failedSendBox{kNoSendBox};
   // Set by a failed send: the program is ending, further sends are dropped
   // instead of showing their boxes again.
   std::atomic<bool> sendFailed{false};
@@ -87,9 +70,10 @@ struct MidiIo {
   void enumerateOutputs();
   // Checks the inputs and opens the first known one, extraName (the organ
   // file's device, may be empty) among the known names; handler receives its
-  // messages. 1 when an input was just opened, 0 otherwise, kMidiOpenFailed
-  // when it could not be opened (its box was shown: the program must end).
-  int openInput(Display& d, const char* extraName, platform::MidiInputHandler handler);
+  // messages with context. 1 when an input was just opened, 0 otherwise,
+  // kMidiOpenFailed when it could not be opened (its box was shown: the
+  // program must end).
+  int openInput(Display& d, const char* extraName, platform::MidiInputHandler handler, void* context);
   // The same for the output: 0, kMidiOpenFailed, or an exit code
   // (kExitOutputInvalidHandle, kExitOutputPrepareFailed) with which the
   // process must end at once.

@@ -35,7 +35,7 @@ const char* const kSendBoxTitle[] = {"", "MIDI Note On", "MIDI Note Off", "MIDI 
 // loop shows it, after the first one.
 void operationFailed(SendBox box) {
   if (onMidiInputThread()) {
-    if (gMidiIo) gMidiIo->requests.sendBox.store(box, std::memory_order_release);
+    if (gMidiIo) gMidiIo->failedSendBox.store(box, std::memory_order_release);
     return;
   }
   showSendBox(box);

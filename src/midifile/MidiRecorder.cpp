@@ -1,5 +1,7 @@
 #include "midifile/MidiRecorder.h"
 
+#include "organ/Engine.h"
+
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -149,10 +151,10 @@ bool MidiRecorder::store(Display& d) {
 }
 
 int MidiRecorder::recorderStep(Organ& o, Display& d) {
-  if (gRecorderHooks.soundingSteps) gRecorderHooks.soundingSteps(o);
+  if (gRecorderHooks.engine) engineStep(*gRecorderHooks.engine);
   if (recording.running) {
     uint64_t masks[kRecordedKeyboards];
-    for (int k = 0; k < kRecordedKeyboards; ++k) masks[k] = o.clav64in[k].load(std::memory_order_relaxed);
+    for (int k = 0; k < kRecordedKeyboards; ++k) masks[k] = playedKeys(o, k);
     recording.capture(masks, d.ws->nowMs());
     DrawingIn main(d, kMainWindow);
     drawCounter(d, false);

@@ -11,14 +11,15 @@
 #include "midifile/KeyRecording.h"
 #include "midifile/RecordingList.h"
 
+struct Engine;
 struct Organ;
 
 // What the recorder's loop needs of the console above this layer, filled
 // by the start-up wiring. Any entry may be null.
 struct RecorderHooks {
-  // The steps of a main-loop pass that make the organ sound: key contacts
-  // read from the port, routing, relay output.
-  void (*soundingSteps)(Organ& organ) = nullptr;
+  // The console's engine: one step of it in every pass of the recorder's
+  // loop, as in the main loop's (its waits run it too).
+  Engine* engine = nullptr;
   // A press in another window than the recorder's (the virtual keyboards).
   void (*otherWindowPress)(Organ& organ) = nullptr;
   // Typed keys, which play the virtual keyboards.

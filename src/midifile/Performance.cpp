@@ -80,7 +80,7 @@ void pushValue(PerformanceRecorder& r, uint32_t ms, uint8_t kind, int value) {
 
 void captureKeys(PerformanceRecorder& r, Organ& o, uint32_t ms) {
   for (int k = 0; k < r.keyboards; ++k) {
-    const uint64_t mask = o.clav64in[k].load(std::memory_order_relaxed);
+    const uint64_t mask = playedKeys(o, k);
     uint64_t changed = mask ^ r.seenKeys[k];
     if (changed == 0) continue;
     r.seenKeys[k] = mask;

@@ -51,24 +51,25 @@ struct Replay {
   uint64_t positionUs = 0;   // recording time reached
   uint64_t lastNow = 0;      // clock at the last advance
   int tempo = 100;
-  uint64_t wanted[kKeyboardSlots] = {};  // keys the recording holds (1 = held)
-  uint64_t held[kKeyboardSlots] = {};    // keys the replay pressed in the organ
+  // Keys the recording holds at this point (1 = held): what the replay's
+  // own keys are while it plays, and what a resume presses again.
+  uint64_t wanted[kKeyboardSlots] = {};
 };
 Replay gReplay;
 
+// The replay holds its keys apart from every other source: letting them go
+// never lifts a key the organist holds.
 void releaseHeld(Organ& o) {
   for (int k = 0; k < kKeyboardSlots; ++k) {
-    for (uint64_t m = gReplay.held[k]; m; m &= m - 1) actionKey(o, k, kLowestNote + __builtin_ctzll(m), false);
-    gReplay.held[k] = 0;
+    const uint64_t held = ~o.heldKeys[kKeysReplay][k].load(std::memory_order_relaxed);
+    for (uint64_t m = held; m; m &= m - 1) actionKey(o, kKeysReplay, k, kLowestNote + __builtin_ctzll(m), false);
   }
 }
 
 void pressWanted(Organ& o) {
-  for (int k = 0; k < kKeyboardSlots; ++k) {
-    for (uint64_t m = gReplay.wanted[k] & ~gReplay.held[k]; m; m &= m - 1)
-      actionKey(o, k, kLowestNote + __builtin_ctzll(m), true);
-    gReplay.held[k] |= gReplay.wanted[k];
-  }
+  for (int k = 0; k < kKeyboardSlots; ++k)
+    for (uint64_t m = gReplay.wanted[k]; m; m &= m - 1)
+      actionKey(o, kKeysReplay, k, kLowestNote + __builtin_ctzll(m), true);
 }
 
 // A recorded stop state: the extension boxes as recorded, and the drawn bit
@@ -97,15 +98,10 @@ void apply(Organ& o, const PerformanceEvent& e) {
     case kPerfKey: {
       if (e.a >= kKeyboardSlots) return;
       const uint64_t bit = uint64_t{1} << (e.value - kLowestNote);
-      if (e.b) {
-        gReplay.wanted[e.a] |= bit;
-        if (actionKey(o, e.a, e.value, true)) gReplay.held[e.a] |= bit;
-      } else {
-        gReplay.wanted[e.a] &= ~bit;
-        // Only a key the replay holds is let go: the organist's stay down.
-        if (gReplay.held[e.a] & bit) actionKey(o, e.a, e.value, false);
-        gReplay.held[e.a] &= ~bit;
-      }
+      // The replay's own key: the organist's stay down whatever it does.
+      if (e.b) gReplay.wanted[e.a] |= bit;
+      else gReplay.wanted[e.a] &= ~bit;
+      actionKey(o, kKeysReplay, e.a, e.value, e.b != 0);
       break;
     }
     case kPerfStop: applyStop(o, e); break;
@@ -160,7 +156,7 @@ std::string folderOf(const char* path) {
 void followOrgan(const Organ& o) {
   if (gReplay.status != kReplayIdle && gReplay.organ != o.serial) {
     gReplay.status = kReplayIdle;
-    for (int k = 0; k < kKeyboardSlots; ++k) gReplay.held[k] = gReplay.wanted[k] = 0;
+    for (uint64_t& w : gReplay.wanted) w = 0;
   }
 }
 

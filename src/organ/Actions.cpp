@@ -8,9 +8,9 @@
 
 #include "midi/MidiOut.h"
 #include "midi/MidiProtocol.h"
-#include "organ/CommandBits.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"
+#include "organ/Lights.h"
 #include "organ/Organ.h"
 #include "organ/Routing.h"
 #include "organ/StopPanel.h"
@@ -22,6 +22,8 @@ constexpr int kGeneralCancelController = 1;
 constexpr int kGeneralCancelValue = 1;
 // The transposition travels as transposition + 7 on controller 11.
 constexpr int kTransposeController = 11;
+// TACET's picture stays lit this long.
+constexpr int kTacetLightMs = 200;
 
 void mark(Organ& o, uint8_t what) { o.redrawMarks |= what; }
 
@@ -201,7 +203,6 @@ void actionAnnounceStops(Organ& o) { sendAllStops(o); }
 ActionResult actionRecall(Organ& o, int n) {
   if (n < 0 || n >= kCombinationCount) return kActionOutOfRange;
   lightOnly(o, n);
-  if (n < o.pistonBlock.stopCount) o.selectedPiston = n;
   o.currentCombination = n;
   setCombinationLabel(o, "%3d");
   recallCombination(o, n);
@@ -268,17 +269,34 @@ void actionSetName(Organ& o, const char* name) {
 
 // ---- Keys ----
 
-bool actionKey(Organ& o, int keyboard, int note, bool down) {
+bool actionKey(Organ& o, KeySource source, int keyboard, int note, bool down) {
+  if (source >= kKeySources) return false;
   if (keyboard < 0 || keyboard >= o.keyboardCount || keyboard >= kKeyboardSlots) return false;
   if (note < kLowestNote || note > kHighestNote) return false;
-  const uint64_t bit = uint64_t{1} << (note - kLowestNote);
-  // Masks are active-low: a clear bit is a key held down.
-  if (down)
-    o.clav64in[keyboard].fetch_and(~bit, std::memory_order_relaxed);
-  else
-    o.clav64in[keyboard].fetch_or(bit, std::memory_order_relaxed);
+  holdKeys(o, source, keyboard, uint64_t{1} << (note - kLowestNote), down);
   mark(o, kMarkKeys);
   return true;
+}
+
+// ---- Layers beside the drawn registration ----
+
+bool actionStopLayer(Organ& o, StopLayerId id, int position, bool bringsOn, bool takesAway) {
+  StopLayers& layers = o.stopLayers;
+  if (id >= kStopLayers || position < 0 || position >= layers.stops) return false;
+  StopLayer& l = layers.layer[id];
+  if (l.on[position] == bringsOn && l.off[position] == takesAway) return true;
+  l.on[position] = bringsOn;
+  l.off[position] = takesAway;
+  layers.changed = 1;
+  return true;
+}
+
+void actionClearStopLayer(Organ& o, StopLayerId id) {
+  StopLayers& layers = o.stopLayers;
+  if (id >= kStopLayers || layers.stops <= 0) return;
+  std::fill(layers.layer[id].on.get(), layers.layer[id].on.get() + layers.stops, 0);
+  std::fill(layers.layer[id].off.get(), layers.layer[id].off.get() + layers.stops, 0);
+  layers.changed = 1;
 }
 
 // ---- The console's other commands ----
@@ -295,7 +313,7 @@ ActionResult actionExpression(Organ& o, int value) {
 }
 
 void actionTacet(Organ& o) {
-  postCommands(o, kCmdTacetFlash);
+  lightTacet(o, kTacetLightMs);
   sendControlChange(0, kTacetController, kCommandChannel);
   done(o, kDidTacet);
 }

@@ -6,14 +6,14 @@
 // replay and the remote call them too. The screen draws from the state on
 // the next refresh (drawMarked).
 //
-// Actions run on the main loop only. The MIDI thread keeps to its own
-// hand-off: key masks and stop bytes by atomic stores, console commands as
-// bits of pendingCommands that the main loop turns into actions.
+// Actions run on the main loop only. Other threads hand their requests to
+// the engine's rings (Requests.h), which the engine turns into actions; the
+// MIDI thread keeps its own fast path for notes (its key masks).
 #pragma once
 #include <cstdint>
 
-struct Organ;
-struct Stop;
+#include "organ/Organ.h"
+
 
 // Organ::redrawMarks: what an action changed that the screen shows.
 enum RedrawMark : uint8_t {
@@ -111,10 +111,20 @@ void actionSetName(Organ& organ, const char* name);
 
 // ---- Keys ----
 
-// A key of keyboard k (0-based, the organ's keyboards) down or up; note is
-// the MIDI note (36..99, key 0 = note 36). False when the organ has no such
+// A key of keyboard k (0-based, the organ's keyboards) down or up in the
+// keys source holds; note is the MIDI note (36..99, key 0 = note 36). The
+// key sounds while any source holds it. False when the organ has no such
 // keyboard or key.
-bool actionKey(Organ& organ, int keyboard, int note, bool down);
+bool actionKey(Organ& organ, KeySource source, int keyboard, int note, bool down);
+
+// ---- Layers beside the drawn registration ----
+
+// The stop at position (0-based, through every block) brought on and/or
+// taken away by layer id, without touching its state byte; the routing
+// hears it from the next pass. False when the organ has no such stop.
+bool actionStopLayer(Organ& organ, StopLayerId id, int position, bool bringsOn, bool takesAway);
+// The layer brings on and takes away nothing any more.
+void actionClearStopLayer(Organ& organ, StopLayerId id);
 
 // ---- The console's other commands ----
 

@@ -18,9 +18,7 @@ namespace {
 
 constexpr int kEnregFlashMs = 200;
 constexpr int kStepFlashMs = 100;
-constexpr int kRemoteStepFlashMs = 20;
 constexpr int kClipboardFlashMs = 100;
-constexpr int kPresetHoldMs = 100;
 
 bool validCombination(const Organ& o, int n) {
   return n >= 0 && n < kCombinationCount && o.combinationMemory && o.stopBlocks;
@@ -30,18 +28,6 @@ bool validCombination(const Organ& o, int n) {
 void stepByTouch(Organ& o, Display& d, int delta, const Stop& button) {
   flashButton(d, button, kStepFlashMs);
   actionStep(o, delta);
-  d.redrawRequest = kRedrawScreen;
-  d.panelRedraw = kRedrawScreen;
-}
-
-// The same step asked for by the console board: the stops announced at
-// once, the button lit a moment.
-void stepByCommand(Organ& o, Display& d, int delta, const Stop& button) {
-  DrawingIn main(d, kMainWindow);
-  if (!actionStep(o, delta)) return;
-  showButton(d, button, true);
-  d.flash(kRemoteStepFlashMs);
-  showButton(d, button, false);
   d.redrawRequest = kRedrawScreen;
   d.panelRedraw = kRedrawScreen;
 }
@@ -153,38 +139,5 @@ void touchPaste(Organ& o, Display& d, const Press& p) {
   actionPaste(o);
   d.flash(kClipboardFlashMs);
   showButton(d, o.pasteButton, false);
-  d.panelRedraw = kRedrawScreen;
-}
-
-void storeCurrentRemote(Organ& o, Display& d) {
-  DrawingIn main(d, kMainWindow);
-  flashButton(d, o.enregButton, kEnregFlashMs);
-  actionStore(o);
-}
-
-void nextCombinationRemote(Organ& o, Display& d) { stepByCommand(o, d, +1, o.incrButton); }
-
-void previousCombinationRemote(Organ& o, Display& d) { stepByCommand(o, d, -1, o.decrButton); }
-
-void recallSelectedRemote(Organ& o, Display& d) {
-  DrawingIn main(d, kMainWindow);
-  if (actionRecall(o, o.selectedPiston.load(std::memory_order_relaxed)) == kActionDone)
-    d.redrawRequest = kRedrawScreen;
-}
-
-// The console board's PRESETS: the stop at the last controller position
-// shown held while its combination is called and announced.
-void recallPresetRemote(Organ& o, Display& d) {
-  Stop* s = stopAtPosition(o, o.lastControlNumber.load(std::memory_order_relaxed), nullptr);
-  if (!s || s->presetNumber < 0 || s->presetNumber >= kCombinationCount) return;
-  DrawingIn main(d, kMainWindow);
-  s->stateByte = kStopDrawn;
-  actionSelect(o, s->presetNumber);
-  actionAnnounceStops(o);
-  showCombinationNumber(o, d, "%3d");
-  drawMarked(o, d);
-  d.flash(kPresetHoldMs);
-  s->stateByte = 0;
-  d.redrawRequest = kRedrawScreen;
   d.panelRedraw = kRedrawScreen;
 }

@@ -27,13 +27,6 @@ void touchPaste(Organ& organ, Display& display, const Press& press);
 // A wheel turn of delta steps the combination number.
 void wheelStep(Organ& organ, Display& display, int delta);
 
-// Commands posted in pendingCommands; what they show goes to the main window.
-void storeCurrentRemote(Organ& organ, Display& display);
-void nextCombinationRemote(Organ& organ, Display& display);
-void previousCombinationRemote(Organ& organ, Display& display);
-void recallSelectedRemote(Organ& organ, Display& display);
-void recallPresetRemote(Organ& organ, Display& display);
-
 // Lights piston n alone when the organ has one of that number; otherwise the
 // lit piston stays.
 void lightPiston(Organ& organ, int n);

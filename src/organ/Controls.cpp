@@ -10,7 +10,6 @@
 #include "gfx/MessageBox.h"
 #include "midi/MidiOut.h"
 #include "organ/Actions.h"
-#include "organ/CommandBits.h"
 #include "organ/Organ.h"
 #include "organ/Routing.h"
 #include "organ/StopPanel.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr int kTacetFlashMs = 200;
 constexpr int kSliderFont = 10;
 // Room above a slider for its title, in logical units (the slider font is
 // 20 pixels high: 13 units on a 740-pixel screen).
@@ -34,19 +32,8 @@ int touchTranspose(Organ& o, Display& d, const Button& button, int step, const P
 
 }  // namespace
 
-void postCommands(OrganMidiShared& o, uint32_t bits) {
-  o.pendingCommands.fetch_or(bits, std::memory_order_acq_rel);
-}
-
 void touchTacet(Organ& o, const Press& p) {
   if (hitTest(p, o.tacetOnImage.area)) actionTacet(o);
-}
-
-void tacetFlash(Organ& o, Display& d) {
-  DrawingIn main(d, kMainWindow);
-  drawImage(d, o.tacetOnImage);
-  d.flash(kTacetFlashMs);
-  drawImage(d, o.tacetOffImage);
 }
 
 void touchSensitif(Organ& o, const Press& p) {

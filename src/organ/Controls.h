@@ -18,9 +18,6 @@ constexpr int kSensitifVelocity = 100;
 constexpr int kMaxProgramNumber = 32;
 constexpr int kExpressionSteps = 20;
 
-// Sets command bits without touching the others (MIDI thread or main loop).
-void postCommands(OrganMidiShared& organ, uint32_t bits);
-
 // Pointer handlers; each acts only on a press in its own area.
 void touchTacet(Organ& organ, const Press& press);
 void touchSensitif(Organ& organ, const Press& press);
@@ -41,11 +38,8 @@ void drawExpressionGauge(Organ& organ, Display& display);
 bool touchSlider(Display& display, Slider& slider, const Press& press);
 // Fill, bar and title; limits the value to minimum..maximum first.
 void drawSlider(Display& display, Slider& slider);
-// The TACET flash the dispatcher runs for a posted TACET, in the main window.
-void tacetFlash(Organ& organ, Display& display);
-// Main-loop steps: the commands posted in pendingCommands, the stop-learning
-// prompt of a right press, and the pulse generator at the given time.
-void dispatchCommands(Organ& organ, Display& display);
+// Main-loop steps: the stop-learning prompt of a right press, and the pulse
+// generator at the given time.
 void waitForRegisterCommand(Organ& organ, Display& display);
 void pulseStep(Organ& organ, Display& display, long centiseconds);
 // When the pulse light next changes, in milliseconds of the clock pulseStep

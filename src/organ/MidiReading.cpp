@@ -7,33 +7,39 @@
 #include "midi/MidiIo.h"
 #include "midi/MidiOut.h"
 #include "midi/MidiProtocol.h"
-#include "organ/CommandBits.h"
+#include "organ/Actions.h"
+#include "organ/Engine.h"
+#include "organ/Lights.h"
 #include "organ/Organ.h"
 #include "organ/StopPanel.h"
 
 namespace {
 
-// The Organ the handler acts on, as the record it shares with the handler. A
-// call reads it inside its MidiHandlerScope, so detaching waits for every call
-// that may still hold the old one.
-std::atomic<OrganMidiShared*> gHandlerOrgan{nullptr};
-// The display whose screens a received message asks to redraw: only its
-// request word is touched here, with a single store.
-std::atomic<Display*> gHandlerDisplay{nullptr};
+// A PRESETS stop called from the board stays lit this long.
+constexpr int kBoardPresetLightMs = 100;
 
-void requestRedraw() {
-  if (Display* d = gHandlerDisplay.load(std::memory_order_acquire))
+void requestRedraw(MidiReader& r) {
+  if (Display* d = r.display.load(std::memory_order_acquire))
     d->redrawRequest.store(kRedrawScreen, std::memory_order_relaxed);
 }
 
+// A request for the main loop. A full ring drops it: the board's next
+// message says the same again.
+void post(MidiReader& r, RequestKind kind, int a = 0, int b = 0, int c = 0) {
+  if (!r.engine) return;
+  Request q;
+  q.kind = kind;
+  q.a = a;
+  q.b = b;
+  q.c = c;
+  postRequest(*r.engine, kFromMidi, q);
+}
+
 // A note on a channel with no keyboard: the organ file does not describe
-// this console. The main loop shows the box and ends the program.
-void noteBeyondKeyboards(MidiIo& io, const OrganMidiShared& o, int channel, MidiFatal kind) {
-  // The MIDI thread is the slot's only writer; the main loop empties it.
-  if (io.requests.fatal.load(std::memory_order_acquire) != kNoFatal) return;
-  io.requests.channel.store(channel, std::memory_order_relaxed);
-  io.requests.keyboards.store(o.keyboardCount, std::memory_order_relaxed);
-  io.requests.fatal.store(kind, std::memory_order_release);
+// this console. The main loop shows the box.
+void noteBeyondKeyboards(MidiReader& r, const OrganMidiShared& o, int channel, MidiFault kind) {
+  if (r.faultWaiting.exchange(true, std::memory_order_acq_rel)) return;
+  post(r, RequestKind::BoardFault, kind, channel, o.keyboardCount);
 }
 
 bool keyOutOfRange(int note) { return note < kLowestNote || note > kHighestNote; }
@@ -45,32 +51,23 @@ bool hasKeyboard(const OrganMidiShared& o, int channel) {
 // Key down or up, in the sense of the note-on mode: in the inverse mode the
 // board's messages mean the opposite.
 void setKey(OrganMidiShared& o, int channel, int note, bool down) {
-  const uint64_t bit = uint64_t{1} << (note - kLowestNote);
-  const bool clear = down != (o.noteOnInverse.load(std::memory_order_relaxed) == 1);
-  if (clear)
-    o.clav64in[channel].fetch_and(~bit, std::memory_order_relaxed);
-  else
-    o.clav64in[channel].fetch_or(bit, std::memory_order_relaxed);
+  const bool inverse = o.noteOnInverse.load(std::memory_order_relaxed) == 1;
+  holdKeys(o, kKeysConsole, channel, uint64_t{1} << (note - kLowestNote), down != inverse);
 }
 
-void postCommand(OrganMidiShared& o, uint32_t bit) { o.pendingCommands.fetch_or(bit, std::memory_order_relaxed); }
-
-void commandReceived(MidiIo& io, OrganMidiShared& o, int number, int value) {
+void commandReceived(MidiReader& r, int number, int value) {
   switch (value) {
-    case kValueGeneralCancel: postCommand(o, kCmdGeneralCancel); break;
-    case kValueNextCombination: postCommand(o, kCmdNextCombination); break;
-    case kValuePreviousCombination: postCommand(o, kCmdPreviousCombination); break;
-    case kValueStoreCombination: postCommand(o, kCmdStoreCurrent); break;
-    case kValuePreset: postCommand(o, kCmdRecallPreset); break;
-    case kValueReedCall: postCommand(o, kCmdNoAction); break;
-    case kValueShutdown:
-      io.requests.shutdown.store(true, std::memory_order_release);
-      break;
+    case kValueGeneralCancel: post(r, RequestKind::BoardGeneralCancel); break;
+    case kValueNextCombination: post(r, RequestKind::BoardNext); break;
+    case kValuePreviousCombination: post(r, RequestKind::BoardPrevious); break;
+    case kValueStoreCombination: post(r, RequestKind::BoardStore); break;
+    case kValuePreset: post(r, RequestKind::BoardPreset, number); break;
+    case kValueReedCall: break;  // the reed call is a command without action
+    case kValueShutdown: post(r, RequestKind::BoardShutdown); break;
     case kValueTranspose:
       if (number >= kTransposeParameterMin && number <= kTransposeParameterMax) {
-        io.requests.transposition.store(number - kTransposeParameterZero, std::memory_order_relaxed);
-        io.requests.transpose.store(true, std::memory_order_release);
-        requestRedraw();
+        post(r, RequestKind::BoardTranspose, number - kTransposeParameterZero);
+        requestRedraw(r);
       }
       break;
     default:
@@ -87,87 +84,118 @@ int totalStops(const OrganMidiShared& o) {
 
 }  // namespace
 
-void attachMidiOrgan(Organ* organ, Display* display) {
-  if (gMidiIo) gMidiIo->requests.transpose.store(false);
-  gHandlerDisplay.store(display, std::memory_order_release);
-  gHandlerOrgan.store(organ);
+void attachMidiOrgan(MidiReader& r, Organ* organ, Display* display) {
+  r.display.store(display, std::memory_order_release);
+  r.organ.store(organ);
 }
 
-void detachMidiOrgan() {
-  gHandlerOrgan.store(nullptr);
+void detachMidiOrgan(MidiReader& r) {
+  r.organ.store(nullptr);
   waitForMidiHandlers();
 }
 
-void noteOnReceived(MidiIo& io, OrganMidiShared& o, int note, int velocity, int channel) {
+void midiFaultHandled(MidiReader& r) { r.faultWaiting.store(false, std::memory_order_release); }
+
+void noteOnReceived(MidiReader& r, OrganMidiShared& o, int note, int velocity, int channel) {
   if (keyOutOfRange(note)) return;
   if (!hasKeyboard(o, channel)) {
-    noteBeyondKeyboards(io, o, channel, kNoteOnBeyondKeyboards);
+    noteBeyondKeyboards(r, o, channel, kFaultNoteOnBeyondKeyboards);
     return;
   }
   // Velocity 0 is a note-off in running-status streams.
   setKey(o, channel, note, velocity != 0);
-  requestRedraw();
+  requestRedraw(r);
 }
 
-void noteOffReceived(MidiIo& io, OrganMidiShared& o, int note, int, int channel) {
+void noteOffReceived(MidiReader& r, OrganMidiShared& o, int note, int, int channel) {
   if (keyOutOfRange(note)) return;
   if (!hasKeyboard(o, channel)) {
-    noteBeyondKeyboards(io, o, channel, kNoteOffBeyondKeyboards);
+    noteBeyondKeyboards(r, o, channel, kFaultNoteOffBeyondKeyboards);
     return;
   }
   setKey(o, channel, note, false);
-  requestRedraw();
+  requestRedraw(r);
   o.activeScreen.store(kScreenVirtualKeyboards, std::memory_order_relaxed);
 }
 
-void controlChangeReceived(MidiIo& io, OrganMidiShared& o, int number, int value, int channel) {
+void controlChangeReceived(MidiReader& r, OrganMidiShared& o, int number, int value, int channel) {
+  const MidiIo& io = *r.io;
   if (channel == io.commandChannel) {
     o.lastControlNumber.store(number, std::memory_order_relaxed);
-    commandReceived(io, o, number, value);
+    commandReceived(r, number, value);
   }
   if (channel == io.stopChannel) {
     o.lastControlNumber.store(number, std::memory_order_relaxed);
     // Position 0 is no stop; positions count through all blocks from 1.
-    if (number != 0 && number <= totalStops(o) && setStopByPosition(o, number, (value & kStopOnBit) ? 1 : 0))
-      requestRedraw();
+    if (number != 0 && number <= totalStops(o)) {
+      post(r, RequestKind::BoardStop, number, (value & kStopOnBit) ? 1 : 0);
+      requestRedraw(r);
+    }
   }
-  if (channel == io.combinationChannel) {
-    o.selectedPiston.store(value, std::memory_order_relaxed);
-    postCommand(o, kCmdRecallSelected);
-  }
+  if (channel == io.combinationChannel) post(r, RequestKind::BoardRecall, value);
 }
 
-void onMidiInput(uint32_t message) {
+void onMidiInput(uint32_t message, void* context) {
   MidiHandlerScope scope;
-  OrganMidiShared* o = gHandlerOrgan.load();
-  MidiIo* io = gMidiIo;
-  if (!o || !io) return;
-  // An error is waiting for its box: the program is ending.
-  if (io->requests.fatal.load(std::memory_order_relaxed) != kNoFatal) return;
+  if (!context) return;
+  MidiReader& r = *static_cast<MidiReader*>(context);
+  OrganMidiShared* o = r.organ.load();
+  if (!o || !r.io) return;
+  // A fault is waiting for its box: the program is ending.
+  if (r.faultWaiting.load(std::memory_order_relaxed)) return;
 
   const uint8_t status = message & 0xFF;
   const uint8_t data1 = (message >> 8) & 0xFF;
   const uint8_t data2 = (message >> 16) & 0xFF;
   const int channel = status & kChannelMask;
-  if (o->inputMonitorActive.load(std::memory_order_relaxed) == 1) feedMonitor(*io, status, data1, data2);
+  if (o->inputMonitorActive.load(std::memory_order_relaxed) == 1) feedMonitor(*r.io, status, data1, data2);
 
   switch (status & kKindMask) {
     case kControlChange:
-      controlChangeReceived(*io, *o, data1, data2, channel);
+      controlChangeReceived(r, *o, data1, data2, channel);
       break;
     case kProgramChange:
       sendProgramChange(data1, channel);
       break;
     case kNoteOn:
-      noteOnReceived(*io, *o, data1, data2, channel);
+      noteOnReceived(r, *o, data1, data2, channel);
       break;
     case kNoteOff:
-      noteOffReceived(*io, *o, data1, data2, channel);
+      noteOffReceived(r, *o, data1, data2, channel);
       break;
     default:
       break;  // pressure, pitch bend, system messages
   }
   // Passing the program change on failed: the main loop shows its boxes.
-  if (takeInputSendFailure() && io->requests.fatal.load(std::memory_order_acquire) == kNoFatal)
-    io->requests.fatal.store(kSendFailed, std::memory_order_release);
+  if (takeInputSendFailure() && !r.faultWaiting.exchange(true, std::memory_order_acq_rel))
+    post(r, RequestKind::BoardFault, kFaultSendFailed);
 }
+
+// ---- On the main loop ----
+
+// The board's stop switch: the whole byte (a stop set from the board loses
+// its extensions), drawn on the panel at the next refresh, not announced:
+// the board and the sampler already agree.
+void applyBoardStop(Organ& o, int position, bool on) {
+  if (position <= 0) return;
+  Stop* s = stopAtPosition(o, position, nullptr);
+  if (!s) return;
+  s->stateByte.store(on ? kStopDrawn : 0, std::memory_order_relaxed);
+  o.activeScreen.store(kScreenPanel, std::memory_order_relaxed);
+  o.redrawMarks |= kMarkStops;
+  o.screenRedrawWanted = 1;
+}
+
+// The board's PRESETS: the stop's combination selected and announced, the
+// stop lit a moment and then back.
+void applyBoardPreset(Organ& o, int position) {
+  Stop* s = stopAtPosition(o, position, nullptr);
+  if (!s || s->presetNumber < 0 || s->presetNumber >= kCombinationCount) return;
+  s->stateByte = kStopDrawn;
+  actionSelect(o, s->presetNumber);
+  actionAnnounceStops(o);
+  s->stateByte = 0;
+  lightStop(o, *s, kBoardPresetLightMs);
+  o.screenRedrawWanted = 1;
+}
+

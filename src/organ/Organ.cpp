@@ -17,7 +17,7 @@ uint64_t gOrgansBuilt = 0;  // organs are built on the main loop only
 }  // namespace
 
 Organ::Organ() : serial(++gOrgansBuilt) {
-  for (auto& k : clav64in) k.store(kAllReleased, std::memory_order_relaxed);
+  releaseAllKeys(*this);
   for (int i = 0; i < kKeyboardSlots; ++i) {
     clav64[i] = kAllReleased;
     clav64acc[i] = kAllReleased;

@@ -26,8 +26,10 @@
 //              kept with the rank (OutputRank::foundation) for the organ
 //              builder, the console itself routes every rank alike.
 //   m_som      one 64-bit pipe mask per output rank (relay card), active-low.
-//   clav64in   keys as played (written by the MIDI thread), one mask per keyboard;
-//   clav64     after transposition; clav64acc after the couplers (TIRASSES).
+//   heldKeys   keys as each source holds them (the MIDI thread writes the
+//              console's), one mask per source and keyboard;
+//   clav64     all sources, after transposition; clav64acc after the
+//              couplers (TIRASSES).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -141,7 +143,18 @@ struct Stop {
   uint8_t shownState = kNotShown;
   uint8_t tShown = 0;
   StopKind stopKind = kOrdinaryStop;   // 0 ordinary, 1 PRESETS, 2 APPEL
+  // What the layers beside the drawn registration make of the stop, combined
+  // once a pass (StopLayers): layerOn sounds it though it is not drawn,
+  // layerOff silences it though it is. The state byte stays the organist's.
+  uint8_t layerOn = 0;
+  uint8_t layerOff = 0;
 };
+
+// Whether the stop speaks: drawn or brought on by a layer, and not taken
+// away by one.
+inline bool stopSounds(const Stop& s) {
+  return (((s.stateByte.load(std::memory_order_relaxed) & kStopDrawn) | s.layerOn) & ~s.layerOff) != 0;
+}
 
 struct StopBlock {
   int32_t stopCount = 0;
@@ -207,25 +220,60 @@ struct RankMask {
   uint64_t refreshStartUs = 0;
 };
 
+// Who holds keys down. Each source has its own mask per keyboard and only
+// ever changes its own: a note-off of the console's keyboard never lets go
+// of a key the replay or a virtual key holds. The routing pass combines them
+// once at its top (played keys are the AND of every source's, active-low).
+enum KeySource : uint8_t {
+  kKeysConsole = 0,   // the console's keyboards by MIDI (the MIDI thread writes them)
+  kKeysPort = 1,      // key contacts read from the parallel port
+  kKeysVirtual = 2,   // the virtual keyboards on the screen
+  kKeysReplay = 3,    // a performance replayed on the pipes
+  kKeysScript = 4,    // headless scripts' "action key"
+  kKeysRemote = 5,    // keys the phones ask for
+  kKeySources = 6,
+};
+
 // What the MIDI thread's input handler reads and writes, and nothing more:
 // the handler is given this record, not the Organ. Its fields are atomics,
 // or set at load before the Organ is attached to the handler and left
-// alone while it may run.
+// alone while it may run. Everything but the notes goes to the main loop as
+// requests (Requests.h).
 struct OrganMidiShared {
   // Fixed while attached.
   int32_t keyboardCount = 0;
   uint8_t blockCount = 0;
-  std::unique_ptr<StopBlock[]> stopBlocks;   // the handler stores the stops' stateByte
-  // Written by the handler.
-  std::atomic<uint64_t> clav64in[kKeyboardSlots];   // keys as played
-  std::atomic<uint32_t> pendingCommands{0};
+  std::unique_ptr<StopBlock[]> stopBlocks;
+  // The keys each source holds, by keyboard (active-low). The console's
+  // keyboards are written by the handler, the other sources by the main loop.
+  std::atomic<uint64_t> heldKeys[kKeySources][kKeyboardSlots];
+  // The last controller number received on the command or the stop
+  // channel (the stop-learning prompt waits for it).
   std::atomic<int32_t> lastControlNumber{0};
-  std::atomic<int32_t> selectedPiston{0};
   std::atomic<ActiveScreen> activeScreen{kScreenPanel};
   // Read by the handler.
   std::atomic<uint8_t> noteOnInverse{0};
   std::atomic<uint8_t> inputMonitorActive{0};
 };
+
+// The keys played on keyboard k, every source together (active-low).
+inline uint64_t playedKeys(const OrganMidiShared& o, int k) {
+  uint64_t keys = kAllReleased;
+  for (int s = 0; s < kKeySources; ++s) keys &= o.heldKeys[s][k].load(std::memory_order_relaxed);
+  return keys;
+}
+// Every source lets go of every key of every keyboard slot.
+inline void releaseAllKeys(OrganMidiShared& o) {
+  for (auto& source : o.heldKeys)
+    for (auto& k : source) k.store(kAllReleased, std::memory_order_relaxed);
+}
+// Source s holds (down) or lets go of the keys in bits on keyboard k.
+inline void holdKeys(OrganMidiShared& o, KeySource s, int k, uint64_t bits, bool down) {
+  if (down)
+    o.heldKeys[s][k].fetch_and(~bits, std::memory_order_relaxed);
+  else
+    o.heldKeys[s][k].fetch_or(bits, std::memory_order_relaxed);
+}
 
 // The organ file and what it sets, read at load.
 struct OrganConfig {
@@ -307,6 +355,22 @@ struct OrganPanel {
   uint8_t pistonCount = 0;
 };
 
+// Layers that add stops to the drawn registration or take stops away from
+// it without changing it (what combinations store and cancels clear stays
+// the organist's): the crescendo, the tutti. Each keeps, by the stop's
+// position through every block (0-based, the board's order), 1 where it
+// brings the stop on and 1 where it takes it away; a taking away wins.
+enum StopLayerId : uint8_t { kStopLayerCrescendo = 0, kStopLayerTutti = 1, kStopLayers = 2 };
+struct StopLayer {
+  std::unique_ptr<uint8_t[]> on;
+  std::unique_ptr<uint8_t[]> off;
+};
+struct StopLayers {
+  StopLayer layer[kStopLayers];
+  int32_t stops = 0;       // positions in each layer's tables
+  uint8_t changed = 0;     // a layer changed since the last combination
+};
+
 // The keys after the MIDI thread, and the pipes they sound (main loop).
 struct OrganKeys {
   // Key masks after transposition, after the couplers, and as last drawn.
@@ -315,6 +379,7 @@ struct OrganKeys {
   uint64_t drawnKeys[kKeyboardSlots];
   std::unique_ptr<RankMask[]> m_som;
   std::atomic<int32_t> transposition{0};
+  StopLayers stopLayers;
   // Pipes the tuner holds on one rank whatever the stops (the remote):
   // cleared bits of heldPipes sound on rank heldRank; -1 when none is held.
   int32_t heldRank = -1;
@@ -329,6 +394,25 @@ struct NameEntry {
   int maxLength = 0;          // characters, without the zero
   Button* label = nullptr;    // in the main window
   uint8_t confirmed = 0;      // OK was pressed: the caller takes the name
+};
+
+// A button lit a moment by an action that cannot wait for the screen (the
+// board's ENREG, RENVOI, INCR, DECR; TACET): the screen shows it on its
+// next refresh and puts it out once its time is up.
+struct Light {
+  const BitmapImage* on = nullptr;
+  const BitmapImage* off = nullptr;
+  Stop* stop = nullptr;       // a stop drawn again afterwards instead of off
+  int32_t ms = 0;
+  uint64_t untilMs = 0;       // 0 until shown
+};
+constexpr int kLights = 8;
+
+// A fault the MIDI thread found in what it received, waiting for its box.
+struct MidiFaultWaiting {
+  uint8_t kind = 0;           // MidiFault (Requests.h); 0 none
+  int32_t channel = 0;
+  int32_t keyboards = 0;
 };
 
 // What the organist is doing at the console: entries, modes, latches (main loop).
@@ -354,6 +438,16 @@ struct OrganState {
   int32_t expressionSent = -1;
   // What organ actions changed that the next refresh must draw (RedrawMark).
   uint8_t redrawMarks = 0;
+  // A request asked for the whole screen again (the board's recall, step,
+  // transposition, stop switch).
+  uint8_t screenRedrawWanted = 0;
+  // Buttons lit a moment without a wait (Lights.h).
+  Light lights[kLights];
+  // The cycle's end was done (closeOrgan): nothing is saved twice.
+  uint8_t closed = 0;
+  // The board asked for the power-off; a MIDI fault waits for its box.
+  uint8_t shutdownRequested = 0;
+  MidiFaultWaiting midiFault;
   std::atomic<uint8_t> wheelEventPending{0};
   std::atomic<uint8_t> quitRequested{0};
 };

@@ -11,6 +11,7 @@
 #include "organ/CombinationFile.h"
 #include "organ/MidiReading.h"
 #include "organ/Organ.h"
+#include "organ/Requests.h"
 #include "organ/Routing.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -58,10 +59,18 @@ int touchList(Display& d, std::span<Button> buttons, const Press& p) {
   return 0;
 }
 
+// Without the console's own close (tests), the combinations are kept.
+void closeThisOrgan(Organ& organ) {
+  if (gCloseOrgan) gCloseOrgan(organ);
+  else saveCombinationFile(organ);
+}
+
 }  // namespace
 
+void (*gCloseOrgan)(Organ& organ) = nullptr;
+
 void endForMidiError(Organ& organ) {
-  saveCombinationFile(organ);
+  closeThisOrgan(organ);
   organ.quitRequested.store(1);
 }
 
@@ -84,38 +93,34 @@ int touchInputList(MidiIo& io, Organ& o, Display& d, const Press& p) { return to
 
 int touchOutputList(MidiIo& io, Organ& o, Display& d, const Press& p) { return touchList(d, outputList(io, o), p); }
 
-void serviceMidiThread(MidiIo& io, Organ& o, Display& d) {
-  MidiThreadRequests& requests = io.requests;
-  if (const uint8_t fatal = requests.fatal.load(std::memory_order_acquire)) {
-    if (fatal == kSendFailed) {
+void serviceMidiThread(MidiIo& io, MidiReader& reader, Organ& o, Display&) {
+  if (const uint8_t fault = o.midiFault.kind) {
+    if (fault == kFaultSendFailed) {
       showSendFailedBox();
-      showSendBox(requests.sendBox.exchange(kNoSendBox));
+      showSendBox(io.failedSendBox.exchange(kNoSendBox));
     } else {
       char text[128];
       std::snprintf(text, sizeof text, W("Canal en entrée %d > nombre de claviers vérifiez NBCLAV %d").c_str(),
-                    requests.channel.load(std::memory_order_relaxed),
-                    requests.keyboards.load(std::memory_order_relaxed));
-      showMessageBox(text, fatal == kNoteOnBeyondKeyboards ? "***Erreur MIDI NoteOn" : "***Erreur MIDI NoteOff");
+                    o.midiFault.channel, o.midiFault.keyboards);
+      showMessageBox(text, fault == kFaultNoteOnBeyondKeyboards ? "***Erreur MIDI NoteOn" : "***Erreur MIDI NoteOff");
     }
     endForMidiError(o);
-    requests.fatal.store(kNoFatal, std::memory_order_release);
+    o.midiFault = MidiFaultWaiting{};
+    midiFaultHandled(reader);
   }
-  if (requests.shutdown.exchange(false, std::memory_order_acq_rel)) {
+  if (o.shutdownRequested) {
+    o.shutdownRequested = 0;
     // The power-off ends this program without asking: keep the combinations.
-    saveCombinationFile(o);
+    closeThisOrgan(o);
     platform::spawnDetached({kShutdownCommand[0], kShutdownCommand[1]});
-  }
-  if (requests.transpose.exchange(false, std::memory_order_acq_rel)) {
-    actionSetTransposition(o, requests.transposition.load(std::memory_order_relaxed));
-    d.redrawRequest = kRedrawScreen;
   }
 }
 
 // ---- main-loop steps ----
 
-void enumerateMidiDevices(Organ& organ, Display& display) {
+void enumerateMidiDevices(Organ& organ, Display& display, MidiReader& reader) {
   // The organ is loaded: from now on the input handler may act on it.
-  attachMidiOrgan(&organ, &display);
+  attachMidiOrgan(reader, &organ, &display);
   MidiIo* io = gMidiIo;
   if (!io) return;
   io->enumerateInputs();
@@ -124,24 +129,25 @@ void enumerateMidiDevices(Organ& organ, Display& display) {
   labelOutputButtons(*io, organ);
 }
 
-void openMidiDevices(Organ& organ, Display& display) {
+void openMidiDevices(Organ& organ, Display& display, MidiReader& reader) {
   MidiIo* io = gMidiIo;
   if (!io) return;
-  if (io->openInput(display, organ.midiInputName, onMidiInput) == kMidiOpenFailed) endForMidiError(organ);
+  reader.io = io;
+  if (io->openInput(display, organ.midiInputName, onMidiInput, &reader) == kMidiOpenFailed) endForMidiError(organ);
   const int out = io->openOutput(display, organ.midiOutputName);
   if (out == kMidiOpenFailed) {
     endForMidiError(organ);
   } else if (out != 0) {
     // The output cannot be used at all: keep the combinations and end now.
-    saveCombinationFile(organ);
+    closeThisOrgan(organ);
     platform::endProcess(out);
   }
   flushMidiLog();
 }
 
-void showMonitorLine(Organ& organ, Display& display) {
+void showMonitorLine(Organ& organ, Display& display, MidiReader& reader) {
   if (!gMidiIo) return;
-  serviceMidiThread(*gMidiIo, organ, display);
+  serviceMidiThread(*gMidiIo, reader, organ, display);
   gMidiIo->showMonitorLine(display);
   flushMidiLog();
 }

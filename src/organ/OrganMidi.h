@@ -6,17 +6,20 @@
 
 struct Display;
 struct MidiIo;
+struct MidiReader;
 struct Organ;
 struct Press;
 
 // Main-loop steps, main thread. Each does nothing while no MidiIo exists.
 // The organ is loaded: attaches the input handler to it, reads the device
 // names into the list buttons.
-void enumerateMidiDevices(Organ& organ, Display& display);
-// Checks the devices and opens the known ones; the status labels show it.
-void openMidiDevices(Organ& organ, Display& display);
-// Carries out what the MIDI thread asked for, then one monitor line.
-void showMonitorLine(Organ& organ, Display& display);
+void enumerateMidiDevices(Organ& organ, Display& display, MidiReader& reader);
+// Checks the devices and opens the known ones, the input with reader as its
+// handler's context; the status labels show it.
+void openMidiDevices(Organ& organ, Display& display, MidiReader& reader);
+// What the MIDI thread's requests left for the screen (a fault's box, the
+// power-off), then one monitor line.
+void showMonitorLine(Organ& organ, Display& display, MidiReader& reader);
 // A press in kDeviceListWindow moves the highlight of the list it fell on.
 void touchDeviceLists(Organ& organ, Display& display, const Press& press);
 // Offered every press of the main window by the pointer dispatch: 1 when
@@ -27,10 +30,15 @@ int showDeviceLists(Organ& organ, Display& display, const Press& press);
 int touchInputList(MidiIo& io, Organ& organ, Display& display, const Press& press);
 int touchOutputList(MidiIo& io, Organ& organ, Display& display, const Press& press);
 
-// Carries out what the MIDI thread asked for (boxes, shutdown, the
-// transposition label).
-void serviceMidiThread(MidiIo& io, Organ& organ, Display& display);
+// What the MIDI thread's requests left for the screen: a fault's boxes, the
+// power-off.
+void serviceMidiThread(MidiIo& io, MidiReader& reader, Organ& organ, Display& display);
 
-// A MIDI error ends the program: the combination file is saved first, then
-// the main loop stops at its next pass.
+// A MIDI error ends the program: the organ is closed first (its
+// combinations saved), then the main loop stops at its next pass.
 void endForMidiError(Organ& organ);
+
+// How the console closes an organ (its combinations saved, its recording
+// stored, its keys let go), filled by app/: a MIDI error, the output lost
+// and the power-off close it before they end.
+extern void (*gCloseOrgan)(Organ& organ);

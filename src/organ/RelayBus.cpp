@@ -281,7 +281,8 @@ void readPortInputs(Organ& o) {
   for (int kb = 0; kb < wired; ++kb) {
     uint64_t keys = 0;
     for (int i = 0; i < kBytesPerMask; ++i) keys |= uint64_t{readContacts(static_cast<uint8_t>(kInputStart[kb] - i))} << (8 * i);
-    // The port replaces whatever MIDI or the screen had set on these keyboards.
-    o.clav64in[kb].store(keys | kTopByte, std::memory_order_relaxed);
+    // The contacts are the port's own keys: what MIDI or the screen hold
+    // on these keyboards stays theirs.
+    o.heldKeys[kKeysPort][kb].store(keys | kTopByte, std::memory_order_relaxed);
   }
 }

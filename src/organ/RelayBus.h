@@ -52,6 +52,6 @@ void sendRelayOutputs(Organ& organ);
 // while a rank was never written, ~0 when the organ has no rank.
 uint64_t nextRelayRefreshUs(const Organ& organ);
 // Reads the key contacts of the keyboards the organ has on the port
-// (keyboards 0 to 2, as many as it has) into clav64in.
+// (keyboards 0 to 2, as many as it has) into the keys the port holds.
 void readPortInputs(Organ& organ);
 void writeCardByte(Organ& organ, uint8_t address, uint8_t data, uint8_t controlBase);

@@ -13,27 +13,49 @@
 
 namespace {
 
-constexpr uint64_t kStopDrawnOfEachByte = 0x0101010101010101ull;
+inline bool sounds(const Stop* stop) { return stopSounds(*stop); }
 
-inline bool drawn(const std::atomic<uint8_t>* stateByte) {
-  return (stateByte->load(std::memory_order_relaxed) & kStopDrawn) != 0;
+// Whether the stop sounds, as bit 0 of a byte.
+inline uint64_t soundsBit(const Stop& s) {
+  return ((s.stateByte.load(std::memory_order_relaxed) & kStopDrawn) | s.layerOn) & ~s.layerOff & kStopDrawn;
 }
 
 int keyboardsInUse(const Organ& o) { return std::clamp<int>(o.keyboardCount, 0, kKeyboardSlots); }
 
-// Bit 0 of the state bytes of n stops (at most eight), one byte each.
+// Whether n stops (at most eight) sound, one byte each.
 template <int n>
 inline uint64_t drawnFlags(const Stop* stop) {
   uint64_t flags = 0;
 #pragma GCC unroll 8
-  for (int j = 0; j < n; ++j) flags |= uint64_t{stop[j].stateByte.load(std::memory_order_relaxed)} << (8 * j);
-  return flags & kStopDrawnOfEachByte;
+  for (int j = 0; j < n; ++j) flags |= soundsBit(stop[j]) << (8 * j);
+  return flags;
 }
 
 inline uint64_t drawnFlags(const Stop* stop, int n) {
   uint64_t flags = 0;
-  for (int j = 0; j < n; ++j) flags |= uint64_t{stop[j].stateByte.load(std::memory_order_relaxed)} << (8 * j);
-  return flags & kStopDrawnOfEachByte;
+  for (int j = 0; j < n; ++j) flags |= soundsBit(stop[j]) << (8 * j);
+  return flags;
+}
+
+// The layers beside the drawn registration into each stop's own bytes, once
+// a pass and only when a layer changed.
+void combineStopLayers(Organ& o) {
+  StopLayers& layers = o.stopLayers;
+  if (!layers.changed || !o.stopBlocks) return;
+  layers.changed = 0;
+  int position = 0;
+  for (int b = 0; b < o.blockCount; ++b) {
+    StopBlock& blk = o.stopBlocks[b];
+    for (int i = 0; i < blk.stopCount && position < layers.stops; ++i, ++position) {
+      uint8_t on = 0, off = 0;
+      for (const StopLayer& l : layers.layer) {
+        on |= l.on[position];
+        off |= l.off[position];
+      }
+      blk.stops[i].layerOn = on ? kStopDrawn : 0;
+      blk.stops[i].layerOff = off ? kStopDrawn : 0;
+    }
+  }
 }
 
 // The ANDs of the drawn stops and mixtures, by rank (a counting sort over
@@ -106,14 +128,16 @@ void routeKeys(Organ& o) {
   // plan never prepared is empty, and routes nothing.
   RoutingPlan& plan = o.routing;
   const int keyboards = plan.keyboards;
+  combineStopLayers(o);
 
-  // 1. Transposition: key i played sounds key i + transposition.
+  // 1. Every source's keys together; key i played sounds key i +
+  // transposition.
   const int t = o.transposition.load(std::memory_order_relaxed);
   PreparedMove transpose;
   const bool anyKey = resolveMove(t + 1, 1, kKeysPerKeyboard, transpose);
   for (int k = 0; k < keyboards; ++k) {
     o.clav64[k] = kAllReleased;
-    if (anyKey) applyMove(o.clav64[k], o.clav64in[k].load(std::memory_order_relaxed), transpose);
+    if (anyKey) applyMove(o.clav64[k], playedKeys(o, k), transpose);
   }
   // 2. Coupled keys start as the keys themselves.
   RankMask* som = o.m_som.get();
@@ -122,7 +146,7 @@ void routeKeys(Organ& o) {
   // 4. Couplers read the uncoupled masks, so a coupler never feeds another.
   const PreparedMove* moves = plan.couplerMoves.data();
   for (const StopRoute& s : plan.couplers) {
-    if (!drawn(s.stateByte)) continue;
+    if (!sounds(s.stop)) continue;
     for (const PreparedMove* m = moves + s.first, *end = m + s.count; m != end; ++m)
       applyMove(o.clav64acc[m->destination], o.clav64[m->source], *m);
   }
@@ -153,7 +177,7 @@ void routeKeys(Organ& o) {
   }
   uint8_t* mixtureDrawn = plan.mixtureDrawn.data();
   for (size_t m = 0; m < plan.mixtures.size(); ++m) {
-    const uint8_t d = drawn(plan.mixtures[m].stateByte);
+    const uint8_t d = sounds(plan.mixtures[m].stop);
     changed |= d ^ mixtureDrawn[m];
     mixtureDrawn[m] = d;
   }
@@ -194,5 +218,6 @@ void routeKeys(Organ& o) {
 
 void resetInputKeys(Organ& o, bool allPressed) {
   const uint64_t v = allPressed ? 0 : kAllReleased;
-  for (int k = 0; k < keyboardsInUse(o); ++k) o.clav64in[k].store(v, std::memory_order_relaxed);
+  for (auto& source : o.heldKeys)
+    for (int k = 0; k < keyboardsInUse(o); ++k) source[k].store(v, std::memory_order_relaxed);
 }

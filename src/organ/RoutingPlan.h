@@ -62,10 +62,10 @@ struct RankAnd {
 };
 
 // One stop or coupler: its moves (couplers) or its ANDs (stops), [first,
-// first + count). The pass reads a coupler's state byte here, a stop's
+// first + count). The pass reads whether a coupler sounds here, a stop's
 // through its block's StopSpan.
 struct StopRoute {
-  const std::atomic<uint8_t>* stateByte = nullptr;
+  const Stop* stop = nullptr;
   int32_t first = 0;
   int32_t count = 0;
 };
@@ -104,7 +104,7 @@ struct MixturePipes {
 // ANDs [first, first + count), and the pipes of key k outside any run as
 // pipes[keyStart[k] .. keyStart[k + 1]).
 struct MixtureRoute {
-  const std::atomic<uint8_t>* stateByte = nullptr;
+  const Stop* stop = nullptr;
   int32_t keyboard = 0;
   int32_t first = 0;
   int32_t count = 0;

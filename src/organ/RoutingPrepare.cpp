@@ -102,7 +102,7 @@ void prepareStops(Organ& o, TermTable& terms, RoutingReport& report) {
     for (int s = 0; s < block.stopCount; ++s) {
       const Stop& stop = block.stops[s];
       StopRoute route;
-      route.stateByte = &stop.stateByte;
+      route.stop = &stop;
       route.first = static_cast<int32_t>(coupler ? plan.couplerMoves.size() : plan.ands.size());
       const int count = block.moves && block.moves[s] && block.moveCounts ? block.moveCounts[s] : 0;
       for (int m = 0; m < count; ++m) {
@@ -199,7 +199,7 @@ MixtureShape mixtureShape(const std::vector<KeyPipe>& triples) {
 void attachMixture(RoutingPlan& plan, TermTable& terms, const Stop& stop, int keyboard, const MixtureShape& shape) {
   if (shape.runs.empty() && shape.odd.empty()) return;
   MixtureRoute route;
-  route.stateByte = &stop.stateByte;
+  route.stop = &stop;
   route.keyboard = keyboard;
   route.first = static_cast<int32_t>(plan.ands.size());
   for (PreparedMove run : shape.runs) {
@@ -249,6 +249,23 @@ void prepareMixtures(Organ& o, TermTable& terms, RoutingReport& report) {
 
 }  // namespace
 
+namespace {
+
+// Every layer starts empty, one entry per stop of every block.
+void sizeStopLayers(Organ& o) {
+  StopLayers& layers = o.stopLayers;
+  int stops = 0;
+  for (int b = 0; o.stopBlocks && b < o.blockCount; ++b) stops += std::max(o.stopBlocks[b].stopCount, 0);
+  layers.stops = stops;
+  for (StopLayer& l : layers.layer) {
+    l.on.reset(new uint8_t[stops > 0 ? stops : 1]());
+    l.off.reset(new uint8_t[stops > 0 ? stops : 1]());
+  }
+  layers.changed = 1;
+}
+
+}  // namespace
+
 void prepareRouting(Organ& o) {
   RoutingPlan& plan = o.routing;
   plan = RoutingPlan{};
@@ -273,6 +290,7 @@ void prepareRouting(Organ& o) {
   plan.regroupTerms.assign(plan.ands.size(), 0);
   plan.termLastRank.assign(plan.coupledTerms.size() + plan.transposedTerms.size(), -1);
   plan.prepared = true;
+  sizeStopLayers(o);
   if (report.count == 0) return;
   std::string text = "***ERREUR FICHIER TIRASSES" + report.lines;
   if (report.count > kReportLines) {

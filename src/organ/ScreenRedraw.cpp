@@ -212,7 +212,7 @@ void drawVirtualKeyboardKeys(Organ& o, Display& d) {
   if (!o.virtualKeyboardOrigins) return;
   const int count = o.keyboardCount < kKeyboardSlots ? o.keyboardCount : kKeyboardSlots;
   for (int k = 0; k < count; ++k) {
-    const uint64_t mask = o.clav64in[k].load(std::memory_order_relaxed);
+    const uint64_t mask = playedKeys(o, k);
     if (mask == o.drawnKeys[k]) continue;
     const int x = o.virtualKeyboardOrigins[k].left;
     const int y = o.virtualKeyboardOrigins[k].top;

@@ -21,7 +21,6 @@ namespace {
 // The controller number carries the block in its low four bits.
 constexpr int kMaxAnnouncedBlock = 15;
 constexpr int kRenvoiFlashMs = 400;
-constexpr int kRemoteRenvoiFlashMs = 200;
 constexpr int kBlockCancelFlashMs = 100;
 constexpr int kPresetsHoldMs = 50;
 constexpr int kPanelFont = 10;
@@ -105,15 +104,6 @@ Stop* stopAtPosition(OrganMidiShared& o, int position, int* block) {
   return nullptr;
 }
 
-bool setStopByPosition(OrganMidiShared& o, int position, int on) {
-  Stop* s = stopAtPosition(o, position, nullptr);
-  if (!s) return false;
-  // The whole byte: a stop set from the console's board loses its extensions.
-  s->stateByte.store(on ? kStopDrawn : 0, std::memory_order_relaxed);
-  o.activeScreen.store(kScreenPanel, std::memory_order_relaxed);
-  return true;
-}
-
 int touchStops(Organ& o, Display& d, const Press& p) {
   if (!o.stopBlocks) return -1;
   // Extension boxes lie under the button, over its T box and edge to edge:
@@ -147,12 +137,6 @@ void touchRenvoi(Organ& o, Display& d, const Press& p) {
   if (!hitTest(p, o.renvoiButton.buttonArea)) return;
   actionGeneralCancel(o);
   flashButton(d, o.renvoiButton, kRenvoiFlashMs);
-}
-
-void cancelAllStopsRemote(Organ& o, Display& d) {
-  DrawingIn main(d, kMainWindow);
-  flashButton(d, o.renvoiButton, kRemoteRenvoiFlashMs);
-  actionGeneralCancel(o);
 }
 
 void touchBlockCancels(Organ& o, Display& d, const Press& p) {

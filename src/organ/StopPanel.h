@@ -26,11 +26,6 @@ void sendStopMessage(Organ& organ, int block, const Stop& stop);
 // The same with a state byte other than the stop's own (the appel pass).
 void sendStopState(int block, const Stop& stop, uint8_t stateByte);
 void sendAllStops(Organ& organ);
-void cancelAllStopsRemote(Organ& organ, Display& display);
-// MIDI input: set the stop at 1-based position (through all blocks) on or off;
-// true when there is one (the caller asks for the redraw). Runs on the MIDI
-// thread too: stores only, no drawing, no allocation.
-bool setStopByPosition(OrganMidiShared& organ, int position, int on);
 // The stop at 1-based position through all blocks, or null; block receives
 // its block index.
 Stop* stopAtPosition(OrganMidiShared& organ, int position, int* block);

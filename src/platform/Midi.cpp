@@ -82,10 +82,11 @@ std::string MidiService::outputName(int index) {
   return api == MidiApi::Simulated ? simOutputName(sim, index) : rtOutputName(*rt, index);
 }
 
-int MidiService::openInput(int index, MidiInputHandler handler) {
+int MidiService::openInput(int index, MidiInputHandler handler, void* context) {
   closeInput();
   if (!started) return kMidiFailed;
-  return api == MidiApi::Simulated ? simOpenInput(sim, index, handler) : rtOpenInput(*rt, index, handler);
+  return api == MidiApi::Simulated ? simOpenInput(sim, index, handler, context)
+                                   : rtOpenInput(*rt, index, handler, context);
 }
 
 void MidiService::closeInput() {

@@ -38,8 +38,9 @@ constexpr int kMidiAllocated = 4;      // the device is already open here
 constexpr int kMidiInvalidHandle = 5;  // an opened output without a connection
 
 // Called on the driver's thread once per received short message, packed:
-// status in bits 0-7, data 1 in bits 8-15, data 2 in bits 16-23.
-using MidiInputHandler = void (*)(uint32_t packed);
+// status in bits 0-7, data 1 in bits 8-15, data 2 in bits 16-23, with the
+// context pointer given when the input was opened.
+using MidiInputHandler = void (*)(uint32_t packed, void* context);
 
 // The bytes of one received message in the packed 32-bit form (missing data
 // bytes are 0, bytes beyond the third are dropped).
@@ -77,6 +78,7 @@ struct SimulatedMidi {
 
   // The input thread and its hand-over of one message at a time.
   std::atomic<MidiInputHandler> handler{nullptr};
+  std::atomic<void*> handlerContext{nullptr};
   std::thread thread;
   std::mutex mutex;
   std::condition_variable wake;
@@ -117,8 +119,9 @@ struct MidiService {
   std::string inputName(int index);   // Windows-1252
   std::string outputName(int index);
 
-  // Opens input index with the handler, closing the input open before.
-  int openInput(int index, MidiInputHandler handler);
+  // Opens input index with the handler and its context, closing the input
+  // open before.
+  int openInput(int index, MidiInputHandler handler, void* context);
   void closeInput();
   // True when output index is the very device whose connection is open.
   bool outputHeld(int index);

@@ -71,6 +71,7 @@ struct RtMidiBackend {
 
   std::unique_ptr<RtMidiIn> input;
   std::atomic<MidiInputHandler> handler{nullptr};
+  std::atomic<void*> handlerContext{nullptr};
   std::atomic<bool> inputError{false};
 
   std::unique_ptr<RtMidiOut> output[kMidiLanes];
@@ -107,7 +108,7 @@ void onRtInput(double, std::vector<unsigned char>* message, void* user) {
     raised = true;
   }
   if (MidiInputHandler h = rt->handler.load(std::memory_order_acquire)) {
-    h(packShortMessage(message->data(), message->size()));
+    h(packShortMessage(message->data(), message->size()), rt->handlerContext.load(std::memory_order_relaxed));
     // The main loop carries the message's effects out: wake it (one write
     // per burst of messages).
     wakeMainLoop();
@@ -194,11 +195,13 @@ int rtOutputCount(RtMidiBackend& rt) {
 std::string rtInputName(const RtMidiBackend& rt, int index) { return deviceName(rt.ins, index); }
 std::string rtOutputName(const RtMidiBackend& rt, int index) { return deviceName(rt.outs, index); }
 
-int rtOpenInput(RtMidiBackend& rt, int index, MidiInputHandler handler) {
+int rtOpenInput(RtMidiBackend& rt, int index, MidiInputHandler handler, void* context) {
   if (index < 0 || index >= static_cast<int>(rt.ins.ports.size())) return kMidiFailed;
   rt.inputError = false;
   auto in = makeClient<RtMidiIn>(rt.api, kInputClient, &rt.inputError);
   if (!in) return kMidiFailed;
+  // The context first: a handler seen is seen with its own context.
+  rt.handlerContext.store(context, std::memory_order_relaxed);
   rt.handler.store(handler, std::memory_order_release);
   in->ignoreTypes(true, true, true);
   in->setCallback(onRtInput, &rt);

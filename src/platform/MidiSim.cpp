@@ -38,7 +38,7 @@ void simulatedInputLoop(SimulatedMidi* sim) {
     }
     // The handler runs outside the hand-over lock, as a driver callback would.
     if (MidiInputHandler h = sim->handler.load(std::memory_order_acquire)) {
-      h(message);
+      h(message, sim->handlerContext.load(std::memory_order_relaxed));
       // As the real driver's callback does: the main loop must see it now.
       wakeMainLoop();
     }
@@ -74,12 +74,14 @@ int simOutputCount(const SimulatedMidi& sim) { return static_cast<int>(sim.outpu
 std::string simInputName(const SimulatedMidi& sim, int index) { return simName(sim.inputs, index); }
 std::string simOutputName(const SimulatedMidi& sim, int index) { return simName(sim.outputs, index); }
 
-int simOpenInput(SimulatedMidi& sim, int index, MidiInputHandler handler) {
+int simOpenInput(SimulatedMidi& sim, int index, MidiInputHandler handler, void* context) {
   int result = sim.nextInputOpenResult;
   sim.nextInputOpenResult = kMidiOk;
   if (result != kMidiOk) return result;
   if (index < 0 || index >= static_cast<int>(sim.inputs.size())) return kMidiFailed;
   sim.openInputIndex = index;
+  // The context first: a handler seen is seen with its own context.
+  sim.handlerContext.store(context, std::memory_order_relaxed);
   sim.handler.store(handler, std::memory_order_release);
   return kMidiOk;
 }

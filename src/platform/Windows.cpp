@@ -152,6 +152,54 @@ bool WindowSystem::poll(Event& e, bool blocking) {
   }
 }
 
+bool WindowSystem::waitStep(uint64_t deadlineMs) {
+  if (kind == Kind::Sdl) {
+    sdlWaitForInput(sdl, deadlineMs);
+    takeLoopWake();
+    return true;
+  }
+  ScriptedBackend& s = scripted;
+  if (!s.ready.empty() || s.timerDue()) return true;
+  // Virtual time moves to the timer or to the caller's deadline, whichever
+  // is first, and by at least a millisecond.
+  auto advanceTowards = [&](int64_t until) {
+    const int64_t now = static_cast<int64_t>(s.now());
+    int64_t step = std::min<int64_t>(until - now, static_cast<int64_t>(deadlineMs) - now);
+    s.advance(static_cast<int>(std::clamp<int64_t>(step, 1, INT_MAX)));
+  };
+  if (s.waitRemaining > 0) {
+    --s.waitRemaining;
+    s.advance(1);
+    return true;
+  }
+  if (s.realTime && s.waitUntil > s.now()) {
+    s.advance(1);
+    return true;
+  }
+  // The release of a touch comes after one pass; a running delay ends first.
+  if (!s.afterPass.empty()) {
+    if (s.timerDeadline >= 0) {
+      advanceTowards(s.timerDeadline);
+      return true;
+    }
+    s.ready.insert(s.ready.end(), s.afterPass.begin(), s.afterPass.end());
+    s.afterPass.clear();
+    return true;
+  }
+  if (s.feedOnce()) return true;
+  // The script has ended: the main window is closed, even inside a wait.
+  if (!s.closeSent) {
+    s.closeSent = true;
+    s.ready.push_back(Event{EventType::Close, 0, 0, 0, 0});
+    return true;
+  }
+  if (s.timerDeadline >= 0) {
+    advanceTowards(s.timerDeadline);
+    return true;
+  }
+  return false;
+}
+
 void WindowSystem::waitForInput(uint64_t deadlineMs) {
   if (kind == Kind::Sdl) {
     sdlWaitForInput(sdl, deadlineMs);

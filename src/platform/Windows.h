@@ -115,6 +115,15 @@ struct WindowSystem {
 
   // Takes the next event. Blocking: waits for one (the timer counts as one).
   bool poll(Event& e, bool blocking);
+  // One step of a wait for the next event, for a caller that has work of
+  // its own between two looks (the organ's sounding): returns once an event
+  // may be there, the timer is due, another thread woke the loop, or
+  // deadlineMs (this system's clock) has come, whichever is first. On the
+  // virtual clock it moves the script on by one step (a millisecond of a
+  // script's wait, the next command, time up to the timer or the deadline).
+  // False when no event can ever come (the script has ended and its close
+  // was taken).
+  bool waitStep(uint64_t deadlineMs);
   // An idle main-loop pass sleeps here until deadlineMs (this system's
   // clock), an event of the window system, the timer, or a wake from another
   // thread (platform/LoopWake.h), whichever comes first. A wake that came

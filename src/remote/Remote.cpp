@@ -45,61 +45,85 @@ uint64_t steadyMs() {
                                    .count());
 }
 
-void run(Organ& o, RemoteMain& r, const RemoteRequest& q, uint64_t now) {
-  const RemoteReplayHooks& replay = gRemoteReplayHooks;
-  switch (q.command) {
-    case RemoteCommand::SetStop:
-      actionSetStop(o, q.a, q.b != 0);
-      break;
-    case RemoteCommand::GeneralCancel:
-      actionGeneralCancel(o);
-      break;
-    case RemoteCommand::StepCombination:
-      actionStep(o, q.a);
-      break;
-    case RemoteCommand::Recall:
-      actionRecall(o, q.a);
-      break;
-    case RemoteCommand::ReplayPlay:
-      if (replay.complete()) replay.play(o, std::string(q.text, strnlen(q.text, sizeof q.text)));
-      break;
-    case RemoteCommand::ReplayPause:
-      if (replay.complete()) replay.pause(o);
-      break;
-    case RemoteCommand::ReplayResume:
-      if (replay.complete()) replay.resume(o);
-      break;
-    case RemoteCommand::ReplayStop:
-      if (replay.complete()) replay.stop(o);
-      break;
-    case RemoteCommand::ReplayTempo:
-      if (replay.complete()) replay.tempo(o, q.a);
-      break;
-    case RemoteCommand::TunerHold:
-      tunerHold(o, r.tuner, q.a, q.b, now);
-      break;
-    case RemoteCommand::TunerRelease:
-      tunerRelease(o, r.tuner);
-      break;
-    case RemoteCommand::TunerStep:
-      tunerStep(o, r.tuner, q.a, now);
-      break;
-    case RemoteCommand::TunerAuto:
-      tunerAuto(r.tuner, q.a, now);
-      break;
-    case RemoteCommand::TunerHeartbeat:
-      tunerHeartbeat(r.tuner, now);
-      break;
+// A new organ: what the tuner held belonged to the old one.
+void followOrgan(RemoteMain& r, const Organ& o) {
+  if (r.organ == o.serial) return;
+  r.organ = o.serial;
+  r.tuner = Tuner{};
+  r.seen.clear();
+}
+
+RequestKind engineKind(RemoteCommand c) {
+  switch (c) {
+    case RemoteCommand::SetStop: return RequestKind::SetStop;
+    case RemoteCommand::GeneralCancel: return RequestKind::GeneralCancel;
+    case RemoteCommand::StepCombination: return RequestKind::Step;
+    case RemoteCommand::Recall: return RequestKind::Recall;
+    case RemoteCommand::ReplayPlay: return RequestKind::ReplayPlay;
+    case RemoteCommand::ReplayPause: return RequestKind::ReplayPause;
+    case RemoteCommand::ReplayResume: return RequestKind::ReplayResume;
+    case RemoteCommand::ReplayStop: return RequestKind::ReplayStop;
+    case RemoteCommand::ReplayTempo: return RequestKind::ReplayTempo;
+    case RemoteCommand::TunerHold: return RequestKind::TunerHold;
+    case RemoteCommand::TunerRelease: return RequestKind::TunerRelease;
+    case RemoteCommand::TunerStep: return RequestKind::TunerStep;
+    case RemoteCommand::TunerAuto: return RequestKind::TunerAuto;
+    case RemoteCommand::TunerHeartbeat: return RequestKind::TunerHeartbeat;
   }
-  // Every tuner request tells the console the phone is still there.
-  if (q.command >= RemoteCommand::TunerHold) tunerHeartbeat(r.tuner, now);
+  return RequestKind::None;
 }
 
 }  // namespace
 
+void remoteRequest(Organ& o, const Request& q, uint64_t now) {
+  if (!gRemote) return;
+  RemoteMain& r = *gRemote;
+  followOrgan(r, o);
+  const RemoteReplayHooks& replay = gRemoteReplayHooks;
+  switch (q.kind) {
+    case RequestKind::ReplayPlay:
+      if (replay.complete()) replay.play(o, std::string(q.text, strnlen(q.text, sizeof q.text)));
+      break;
+    case RequestKind::ReplayPause:
+      if (replay.complete()) replay.pause(o);
+      break;
+    case RequestKind::ReplayResume:
+      if (replay.complete()) replay.resume(o);
+      break;
+    case RequestKind::ReplayStop:
+      if (replay.complete()) replay.stop(o);
+      break;
+    case RequestKind::ReplayTempo:
+      if (replay.complete()) replay.tempo(o, q.a);
+      break;
+    case RequestKind::TunerHold:
+      tunerHold(o, r.tuner, q.a, q.b, now);
+      break;
+    case RequestKind::TunerRelease:
+      tunerRelease(o, r.tuner);
+      break;
+    case RequestKind::TunerStep:
+      tunerStep(o, r.tuner, q.a, now);
+      break;
+    case RequestKind::TunerAuto:
+      tunerAuto(r.tuner, q.a, now);
+      break;
+    default:
+      break;
+  }
+  // Every tuner request tells the console the phone is still there.
+  if (q.kind >= RequestKind::TunerHold && q.kind <= RequestKind::TunerHeartbeat) tunerHeartbeat(r.tuner, now);
+}
+
 bool RemoteHub::post(const RemoteRequest& request) {
+  Request q;
+  q.kind = engineKind(request.command);
+  q.a = request.a;
+  q.b = request.b;
+  static_assert(sizeof q.text >= sizeof request.text);
+  std::memcpy(q.text, request.text, sizeof request.text);
   std::lock_guard<std::mutex> g(writers);
-  return requests.put(request);
+  return requests && requests->put(q);
 }
 
 bool parseRemoteAddress(const std::string& text, std::string& address, int& port) {
@@ -129,6 +153,7 @@ bool startRemote(const RemoteSettings& settings, std::string* why) {
     if (why) *why = "télécommande : " + reason;
     return false;
   }
+  r->hub.requests = settings.requests;
   r->hub.replayAvailable.store(gRemoteReplayHooks.complete(), std::memory_order_release);
   platform::HttpServerSettings http;
   http.address = settings.address;
@@ -167,20 +192,13 @@ RemoteAccess& remoteAccess() { return gRemote->hub.access; }
 bool remotePass(Organ& o, uint64_t nowMs) {
   if (!gRemote) return false;
   RemoteMain& r = *gRemote;
-  // A new organ: what was held belonged to the old one.
-  if (r.organ != o.serial) {
-    r.organ = o.serial;
-    r.tuner = Tuner{};
-    r.seen.clear();
-  }
+  followOrgan(r, o);
   // A phone just paired: whatever another phone held lets go.
   const uint64_t pairings = r.hub.access.pairings();
   if (pairings != r.pairingsSeen) {
     r.pairingsSeen = pairings;
     if (r.tuner.rank >= 0) tunerRelease(o, r.tuner);
   }
-  RemoteRequest q;
-  while (r.hub.requests.take(q)) run(o, r, q, nowMs);
   tunerTick(o, r.tuner, nowMs);
 
   RemoteReplayStatus replayStatus;

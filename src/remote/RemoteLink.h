@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SpscRing.h"
+#include "organ/Requests.h"
 #include "remote/RemoteAccess.h"
 
 enum class RemoteCommand : uint8_t {
@@ -49,7 +49,6 @@ struct RemoteSnapshot {
   std::vector<std::string> recordings;  // UTF-8 names, as listed
 };
 
-constexpr unsigned kRemoteRingSize = 256;
 
 // The latest snapshot, handed from the main loop to the server threads: the
 // pointer is copied under a lock of its own, held for a reference count's
@@ -77,15 +76,17 @@ class SnapshotSlot {
 
 struct RemoteHub {
   RemoteAccess access;
-  // Many server threads write, the main loop reads: the writers take turns
-  // on their own lock; the main loop takes without any.
-  platform::SpscRing<RemoteRequest, kRemoteRingSize> requests;
+  // The engine's ring for the phones, set before the server starts. Many
+  // server threads write it: they take turns on their own lock, so the ring
+  // still has one writer at a time; the engine takes without any.
+  RequestRing* requests = nullptr;
   std::mutex writers;
   SnapshotSlot snapshot;
   std::atomic<bool> stopping{false};
   std::atomic<bool> replayAvailable{false};
   std::atomic<int> openStreams{0};
 
-  // Server threads: false when the ring is full (the request is dropped).
+  // Server threads: the request as the engine's, into its ring. False when
+  // the ring is full or missing (the request is dropped).
   bool post(const RemoteRequest& request);
 };

@@ -28,7 +28,7 @@ void tunerHold(Organ& o, Tuner& t, int rank, int note, uint64_t now) {
   // Keys already down when the hold starts are not the organist starting
   // to play; only a key pressed from now on lets the pipe go.
   const int keyboards = std::clamp<int>(o.keyboardCount, 0, kKeyboardSlots);
-  for (int k = 0; k < keyboards; ++k) t.keysSeen[k] = o.clav64in[k].load(std::memory_order_relaxed);
+  for (int k = 0; k < keyboards; ++k) t.keysSeen[k] = playedKeys(o, k);
   apply(o, t);
 }
 
@@ -60,7 +60,7 @@ void tunerTick(Organ& o, Tuner& t, uint64_t now) {
   }
   const int keyboards = std::clamp<int>(o.keyboardCount, 0, kKeyboardSlots);
   for (int k = 0; k < keyboards; ++k) {
-    const uint64_t keys = o.clav64in[k].load(std::memory_order_relaxed);
+    const uint64_t keys = playedKeys(o, k);
     // A bit that went from 1 to 0: a key pressed since the last pass.
     const bool pressed = (t.keysSeen[k] & ~keys) != 0;
     t.keysSeen[k] = keys;

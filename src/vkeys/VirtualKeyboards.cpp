@@ -93,12 +93,12 @@ int keyboardsShown(const Organ& o) {
 
 // The key goes down (bit cleared) and is remembered as held from here.
 void hold(Organ& o, int keyboard, int key) {
-  if (setKeyBit(o.clav64in[keyboard], key, 0) == 0) gVirtualKeys.latched[keyboard] |= uint64_t{1} << key;
+  if (setKeyBit(o.heldKeys[kKeysVirtual][keyboard], key, 0) == 0) gVirtualKeys.latched[keyboard] |= uint64_t{1} << key;
 }
 
 // The key comes up (bit set) and is no longer held from here.
 void letGo(Organ& o, int keyboard, int key) {
-  if (setKeyBit(o.clav64in[keyboard], key, 1) == 0) gVirtualKeys.latched[keyboard] &= ~(uint64_t{1} << key);
+  if (setKeyBit(o.heldKeys[kKeysVirtual][keyboard], key, 1) == 0) gVirtualKeys.latched[keyboard] &= ~(uint64_t{1} << key);
 }
 
 void showTouchedNote(Organ& o, Display& d) {
@@ -136,7 +136,7 @@ void press(Organ& o, Display& d) {
 void releaseBeforeMoving(Organ& o, Display& d) {
   const int k = o.touchedKeyboard;
   const int note = gVirtualKeys.cursorNote;
-  const bool wasDown = testKeyBit(o.clav64in[k].load(std::memory_order_relaxed), note) == 0;
+  const bool wasDown = testKeyBit(o.heldKeys[kKeysVirtual][k].load(std::memory_order_relaxed), note) == 0;
   release(o, d);
   if (wasDown) sendNoteOff(note + kNoteOffset, kVelocity, k);
 }
@@ -228,7 +228,7 @@ void touchVirtualKeyboards(Organ& o, Display& d, const Press& p) {
     // Every edge is outside: a touch on the border between two keyboards plays neither.
     if (!(kx < x && x < kx + kTouchWidth && ky < y && y < ky + kWhiteKeyHeight)) continue;
     o.touchedKeyboard = i;
-    toggleKeyAt(o, d, o.clav64in[i], x, y, kx, ky);
+    toggleKeyAt(o, d, o.heldKeys[kKeysVirtual][i], x, y, kx, ky);
     showTouchedNote(o, d);
     // One touch, one latch: a finger left on the key does not toggle it again.
     waitForLift(o, d);
@@ -340,7 +340,7 @@ void openVirtualKeyboardWindow(Organ& o, Display& d, std::string_view title, int
     d.selectFill(kGreen);
     d.fillRect(0, 0, d.logicalWidth * d.screens, d.logicalHeight);
   }
-  for (int k = 0; k < n; ++k) o.drawnKeys[k] = ~o.clav64in[k].load(std::memory_order_relaxed);
+  for (int k = 0; k < n; ++k) o.drawnKeys[k] = ~playedKeys(o, k);
 }
 
 void releaseVirtualKeys(Organ& o) {
@@ -348,7 +348,7 @@ void releaseVirtualKeys(Organ& o) {
     uint64_t held = gVirtualKeys.latched[k];
     if (held == 0) continue;
     gVirtualKeys.latched[k] = 0;
-    o.clav64in[k].fetch_or(held, std::memory_order_relaxed);
+    o.heldKeys[kKeysVirtual][k].fetch_or(held, std::memory_order_relaxed);
     for (int key = 0; key < kKeys; ++key)
       if ((held >> key) & 1) sendNoteOff(key + kNoteOffset, kVelocity, k);
   }

@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Every key the replay held is released.
   for (int k = 0; k < o.keyboardCount && k < kKeyboardSlots; ++k)
-    if (o.clav64in[k].load(std::memory_order_relaxed) != kAllReleased) __builtin_trap();
+    if (o.heldKeys[kKeysConsole][k].load(std::memory_order_relaxed) != kAllReleased) __builtin_trap();
   return 0;
 }

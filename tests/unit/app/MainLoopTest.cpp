@@ -90,6 +90,7 @@ struct DemoOnThePort : ::testing::Test {
   std::unique_ptr<HeadlessDisplay> hd;
   MidiIo io;
   std::unique_ptr<Organ> organ = std::make_unique<Organ>();
+  std::unique_ptr<ConsoleEngine> console = std::make_unique<ConsoleEngine>();
   std::vector<uint64_t> at;  // virtual ms of each recorded access
 
   void SetUp() override {
@@ -108,10 +109,13 @@ struct DemoOnThePort : ::testing::Test {
     gPort = platform::Port{};
     platform::openPort(gPort, platform::PortBackend::Simulated, organ->portBase, nullptr);
     gPort.recordLimit = 1 << 22;
-    organ->pendingCommands = 0;
+    gConsole = console.get();
+    console->engine.organ = organ.get();
     organ->stopBlocks[0].stops[0].stateByte = 1;  // Montre 8: rank 0, keyboard 0 key for key
   }
   void TearDown() override {
+    console->engine.organ = nullptr;
+    gConsole = nullptr;
     platform::closePort(gPort);
     gPort = platform::Port{};
     io.midi.stop();
@@ -146,10 +150,10 @@ TEST_F(DemoOnThePort, ChangedBytesFirstAndEveryRankWithin20Ms) {
   constexpr uint64_t kPlayed = 40, kReleased = 70, kEnd = 200;
   passUntil(kPlayed);
   // Key 4 (E) of keyboard 0 down between two passes, as the MIDI thread does.
-  organ->clav64in[0].fetch_and(~(uint64_t{1} << 4));
+  organ->heldKeys[kKeysConsole][0].fetch_and(~(uint64_t{1} << 4));
   platform::wakeMainLoop();
   passUntil(kReleased);
-  organ->clav64in[0].fetch_or(uint64_t{1} << 4);
+  organ->heldKeys[kKeysConsole][0].fetch_or(uint64_t{1} << 4);
   platform::wakeMainLoop();
   passUntil(kEnd);
 

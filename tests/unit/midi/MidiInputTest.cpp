@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "MidiWorld.h"
-#include "organ/CommandBits.h"
+#include "organ/Requests.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -42,7 +42,7 @@ TEST(MidiInput, NotesPressAndReleaseKeysInBothModes) {
     MidiWorld w;
     w.connect();
     w.organ->noteOnInverse = c.inverse;
-    w.organ->clav64in[1] = c.before;
+    w.organ->heldKeys[kKeysConsole][1] = c.before;
     w.receive(c.status, c.note, c.velocity);
     EXPECT_EQ(w.keys(1), c.after);
     EXPECT_EQ(w.keys(0), kAllReleased);
@@ -79,30 +79,42 @@ TEST(MidiInput, NoteBeyondTheKeyboardsEndsTheProgramFromTheMainLoop) {
   }
 }
 
-TEST(MidiInput, CommandChannelPostsCommandsNamedByTheValue) {
+TEST(MidiInput, CommandChannelPostsTheRequestNamedByTheValue) {
   struct Case {
     uint8_t number, value;
-    uint32_t commands;
+    RequestKind kind;   // None: nothing posted
+    int a;
   };
   const Case cases[] = {
-      {20, 1, kCmdGeneralCancel},  {20, 2, kCmdNextCombination}, {7, 3, kCmdPreviousCombination},
-      {0, 4, kCmdStoreCurrent},    {12, 15, kCmdRecallPreset},   {0, 16, kCmdNoAction},
-      {20, 5, 0},                  {20, 127, 0},
+      {20, 1, RequestKind::BoardGeneralCancel, 0}, {20, 2, RequestKind::BoardNext, 0},
+      {7, 3, RequestKind::BoardPrevious, 0},       {0, 4, RequestKind::BoardStore, 0},
+      {12, 15, RequestKind::BoardPreset, 12},      {0, 16, RequestKind::None, 0},
+      {20, 5, RequestKind::None, 0},               {20, 127, RequestKind::None, 0},
   };
   MidiWorld w;
   w.connect();
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "value " << int(c.value));
-    w.organ->pendingCommands = 0;
     w.receive(0xBD, c.number, c.value);
-    EXPECT_EQ(w.organ->pendingCommands.load(), c.commands);
+    const std::vector<Request> posted = w.posted();
+    if (c.kind == RequestKind::None) {
+      EXPECT_TRUE(posted.empty());
+    } else {
+      ASSERT_EQ(posted.size(), 1u);
+      EXPECT_EQ(posted[0].kind, c.kind);
+      EXPECT_EQ(posted[0].a, c.a);
+    }
     EXPECT_EQ(w.organ->lastControlNumber.load(), c.number);
   }
-  // Commands pile up until the main loop carries them out.
-  w.organ->pendingCommands = 0;
+  // Requests keep their order until the main loop takes them.
   w.receive(0xBD, 0, 2);
   w.receive(0xBD, 0, 1);
-  EXPECT_EQ(w.organ->pendingCommands.load(), kCmdNextCombination | kCmdGeneralCancel);
+  w.receive(0xBD, 0, 2);
+  const std::vector<Request> posted = w.posted();
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_EQ(posted[0].kind, RequestKind::BoardNext);
+  EXPECT_EQ(posted[1].kind, RequestKind::BoardGeneralCancel);
+  EXPECT_EQ(posted[2].kind, RequestKind::BoardNext);
 }
 
 TEST(MidiInput, TranspositionCommandTakesEffectOnTheNextPass) {
@@ -136,11 +148,14 @@ TEST(MidiInput, StopChannelSetsTheStopAtItsPosition) {
   Display& d = *w.hd.display;
   d.redrawRequest = 0;
   w.receive(0xB9, 5, 0x10);
+  EXPECT_EQ(target.stateByte.load(), 0x0C);  // the main loop sets it, not the MIDI thread
+  w.service();
   EXPECT_EQ(target.stateByte.load(), 1);
   EXPECT_EQ(w.organ->lastControlNumber.load(), 5);
   EXPECT_EQ(w.organ->activeScreen.load(), 1);
   EXPECT_EQ(d.redrawRequest.load(), kRedrawScreen);  // the attached display's panel
   w.receive(0xB9, 5, 0x6F);  // bit 4 clear: off, whatever the other bits
+  w.service();
   EXPECT_EQ(target.stateByte.load(), 0);
 
   // Positions 0 and beyond the last stop change nothing.
@@ -149,13 +164,13 @@ TEST(MidiInput, StopChannelSetsTheStopAtItsPosition) {
   for (uint8_t position : {0, 8, 127}) {
     w.receive(0xB9, position, 0x10);
     EXPECT_EQ(w.organ->lastControlNumber.load(), position);
+    EXPECT_TRUE(w.posted().empty());
   }
   for (int b = 0; b < 2; ++b)
     for (int i = 0; i < w.organ->stopBlocks[b].stopCount; ++i)
       EXPECT_EQ(w.organ->stopBlocks[b].stops[i].stateByte.load(), 0) << b << " " << i;
   EXPECT_EQ(w.organ->activeScreen.load(), 5);
   EXPECT_EQ(d.redrawRequest.load(), 0);
-  EXPECT_EQ(w.organ->pendingCommands.load(), 0u);
   EXPECT_TRUE(w.sent().empty());
 }
 
@@ -163,8 +178,10 @@ TEST(MidiInput, CombinationChannelSelectsAndRecalls) {
   MidiWorld w;
   w.connect();
   w.receive(0xBE, 99, 12);
-  EXPECT_EQ(w.organ->selectedPiston.load(), 12);
-  EXPECT_EQ(w.organ->pendingCommands.load(), kCmdRecallSelected);
+  const std::vector<Request> posted = w.posted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].kind, RequestKind::BoardRecall);
+  EXPECT_EQ(posted[0].a, 12);
   EXPECT_EQ(w.organ->lastControlNumber.load(), 0);  // the first byte is not used
 }
 
@@ -218,7 +235,7 @@ TEST(MidiInput, OtherMessagesChangeNothing) {
     w.io->midi.simulateInput(m);
   }
   EXPECT_EQ(w.keys(0), kAllReleased);
-  EXPECT_EQ(w.organ->pendingCommands.load(), 0u);
+  EXPECT_TRUE(w.posted().empty());
   EXPECT_EQ(w.organ->stopBlocks[0].stops[0].stateByte.load(), 0);
   EXPECT_TRUE(w.sent(platform::kInputLane).empty());
   // The monitor still sees each of them, as three bytes.
@@ -245,9 +262,9 @@ TEST(MidiInput, MonitorIsFedOnlyWhileItsWindowIsOpen) {
 TEST(MidiInput, NothingArrivesBeforeAnOrganIsAttached) {
   MidiWorld w;
   w.connect();
-  detachMidiOrgan();
+  detachMidiOrgan(w.reader);
   w.receive(0x90, 60, 100);
   w.receive(0xBD, 0, 2);
   EXPECT_EQ(w.keys(0), kAllReleased);
-  EXPECT_EQ(w.organ->pendingCommands.load(), 0u);
+  EXPECT_TRUE(w.posted().empty());
 }

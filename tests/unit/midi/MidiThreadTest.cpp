@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "MidiWorld.h"
-#include "organ/CommandBits.h"
 #include "platform/LoopWake.h"
 #include "app/Console.h"
 
@@ -22,15 +21,15 @@ constexpr int kKeyboards = 3;
 
 // The messages of one round; every one of them has a shape the monitor
 // check below recognises, so a torn message would not pass.
-void floodRound(int i) {
+void floodRound(MidiReader& r, int i) {
   const uint8_t kb = static_cast<uint8_t>(i % kKeyboards);
   const uint8_t key = static_cast<uint8_t>(36 + i % 64);
-  onMidiInput(packed(0x90 | kb, key, 100));
-  onMidiInput(packed(0xBD, i & 0x7F, 2));
-  onMidiInput(packed(0xB9, 1 + i % 7, (i & 1) ? 0x10 : 0));
-  onMidiInput(packed(0xBE, 0, i & 0x7F));
-  onMidiInput(packed(0xC1, i & 0x7F));
-  onMidiInput(packed(0x80 | kb, key, 0));
+  onMidiInput(packed(0x90 | kb, key, 100), &r);
+  onMidiInput(packed(0xBD, i & 0x7F, 2), &r);
+  onMidiInput(packed(0xB9, 1 + i % 7, (i & 1) ? 0x10 : 0), &r);
+  onMidiInput(packed(0xBE, 0, i & 0x7F), &r);
+  onMidiInput(packed(0xC1, i & 0x7F), &r);
+  onMidiInput(packed(0x80 | kb, key, 0), &r);
 }
 
 bool wholeMessage(uint8_t s, uint8_t d1, uint8_t d2) {
@@ -49,7 +48,7 @@ Organ* freshOrgan(MidiWorld& w) {
   w.organ = std::make_unique<Organ>();
   w.organ->keyboardCount = kKeyboards;
   w.organ->inputMonitorActive = 1;
-  for (auto& k : w.organ->clav64in) k.store(kAllReleased);
+  releaseAllKeys(*w.organ);
   w.addStopBlocks({3, 4});
   gOrgan = w.organ.get();
   return w.organ.get();
@@ -67,7 +66,7 @@ TEST(MidiThreads, FloodedHandlerAgainstTheMainLoop) {
   std::atomic<int> rounds{0};
   std::thread midi([&] {
     for (int i = 0; !stop; ++i) {
-      floodRound(i);
+      floodRound(w.reader, i);
       rounds = i + 1;
     }
   });
@@ -80,7 +79,6 @@ TEST(MidiThreads, FloodedHandlerAgainstTheMainLoop) {
       ++lines;
       if (!wholeMessage(s, d1, d2)) ++torn;
     }
-    w.organ->pendingCommands.fetch_and(~uint32_t{kCmdNextCombination | kCmdRecallSelected});
     (void)w.keys(pass % kKeyboards);
     sendControlChange(pass & 0x7F, 1, kCommandChannel);
     w.service();
@@ -94,8 +92,8 @@ TEST(MidiThreads, FloodedHandlerAgainstTheMainLoop) {
     }
     if (pass % 300 == 0) {
       // A restart: the handler must let go of the organ before it is destroyed.
-      detachMidiOrgan();
-      attachMidiOrgan(freshOrgan(w), w.hd.display.get());
+      detachMidiOrgan(w.reader);
+      attachMidiOrgan(w.reader, freshOrgan(w), w.hd.display.get());
     }
   }
   stop = true;

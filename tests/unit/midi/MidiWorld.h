@@ -12,6 +12,7 @@
 #include "midi/MidiIo.h"
 #include "midi/MidiLog.h"
 #include "organ/Organ.h"
+#include "organ/Engine.h"
 #include "organ/OrganMidi.h"
 #include "platform/Process.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,10 @@ struct MidiWorld {
   HeadlessDisplay hd;
   std::unique_ptr<Organ> organ = std::make_unique<Organ>();
   std::unique_ptr<MidiIo> io = std::make_unique<MidiIo>();
+  // The engine whose MIDI ring takes what the board asks, and the reader
+  // the handler is given.
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  MidiReader reader;
 
   MidiWorld() {
     gMidiIo = io.get();
@@ -28,12 +33,14 @@ struct MidiWorld {
     platform::recordSpawnsOnly(true);
     io->midi.start(platform::MidiApi::Simulated);
     organ->keyboardCount = 3;
-    for (auto& k : organ->clav64in) k.store(kAllReleased);
+    releaseAllKeys(*organ);
     addStopBlocks({3, 4});
-    attachMidiOrgan(organ.get(), hd.display.get());
+    reader.io = io.get();
+    reader.engine = engine.get();
+    attachMidiOrgan(reader, organ.get(), hd.display.get());
   }
   ~MidiWorld() {
-    detachMidiOrgan();
+    detachMidiOrgan(reader);
     io->midi.stop();
     gMidiIo = nullptr;
     gOrgan = nullptr;
@@ -59,7 +66,7 @@ struct MidiWorld {
     io->midi.sim.outputs = outs;
   }
   // One main-loop pass's share: the device check.
-  void pass() { openMidiDevices(*organ, *hd.display); }
+  void pass() { openMidiDevices(*organ, *hd.display, reader); }
   void connect(const std::vector<std::string>& ins = {"Teensy MIDI"},
                const std::vector<std::string>& outs = {"ORGUE"}) {
     plug(ins, outs);
@@ -71,14 +78,24 @@ struct MidiWorld {
     flushMidiLog();  // as the script's midi command: the log's clock for the MIDI thread
     io->midi.simulateInput(status | data1 << 8 | data2 << 16);
   }
-  // The main loop's monitor step: what the MIDI thread handed over, and one
-  // monitor line.
-  void service() { showMonitorLine(*organ, *hd.display); }
+  // The main loop's share: the MIDI thread's requests into their actions,
+  // then the monitor step (a fault's box, one monitor line).
+  void service() {
+    drainRequests(*engine, *organ);
+    showMonitorLine(*organ, *hd.display, reader);
+  }
+  // The requests the MIDI thread posted since the last look, taken.
+  std::vector<Request> posted() {
+    std::vector<Request> out;
+    Request q;
+    while (engine->rings[kFromMidi].take(q)) out.push_back(q);
+    return out;
+  }
 
   std::vector<uint32_t> sent(platform::MidiLane lane = platform::kMainLane) const {
     return io->midi.sim.sentOn(lane);
   }
-  uint64_t keys(int keyboard) const { return organ->clav64in[keyboard].load(); }
+  uint64_t keys(int keyboard) const { return organ->heldKeys[kKeysConsole][keyboard].load(); }
 };
 
 inline uint32_t packed(uint8_t status, uint8_t data1, uint8_t data2 = 0) {

@@ -31,7 +31,7 @@ struct MidiRecorderScreen : ::testing::Test {
 
   void SetUp() override {
     gOrgan = organ.get();
-    for (auto& k : organ->clav64in) k.store(kAllReleased);
+    releaseAllKeys(*organ);
     ASSERT_TRUE(getcwd(startDir, sizeof startDir));
     ASSERT_EQ(chdir(dir.c_str()), 0);
     // The clock runs on in the waits; no script gives more.
@@ -98,9 +98,9 @@ TEST_F(MidiRecorderScreen, StoreWritesWhatWasPlayedWhileRecording) {
     h.ws.scripted.virtualMs = t0 + ms;
     recorder.recorderStep(*organ, *h.display);
   };
-  organ->clav64in[1].store(kAllReleased & ~(uint64_t{1} << 24));   // C5 on the second keyboard
+  organ->heldKeys[kKeysConsole][1].store(kAllReleased & ~(uint64_t{1} << 24));   // C5 on the second keyboard
   at(1000);
-  organ->clav64in[1].store(kAllReleased);
+  organ->heldKeys[kKeysConsole][1].store(kAllReleased);
   at(1500);
   press(350, 25);   // "Store" ends the recording there
   EXPECT_FALSE(recorder.recording.running);
@@ -125,11 +125,11 @@ TEST_F(MidiRecorderScreen, RecordingsListedReplayedAndDeletedAfterAsking) {
   organ->keyboardCount = 1;
   recorder.drawScreen(*organ, *h.display);
   EXPECT_TRUE(recorder.recordings.recordings.empty());
-  organ->clav64in[0].store(kAllReleased & ~uint64_t{1});   // held from the start
+  organ->heldKeys[kKeysConsole][0].store(kAllReleased & ~uint64_t{1});   // held from the start
   press(150, 70);   // record
   h.ws.scripted.virtualMs += 500;
   recorder.recorderStep(*organ, *h.display);
-  organ->clav64in[0].store(kAllReleased);
+  organ->heldKeys[kKeysConsole][0].store(kAllReleased);
   press(220, 70);   // the stop symbol: the performance is stored and listed
   ASSERT_EQ(recorder.recordings.recordings.size(), 1u);
   EXPECT_NE(recorder.recordings.lines[0].labelText().find(".mid"), std::string_view::npos);
@@ -140,10 +140,10 @@ TEST_F(MidiRecorderScreen, RecordingsListedReplayedAndDeletedAfterAsking) {
   EXPECT_EQ(recorder.recordings.selected, 0);
   press(590, 195);  // REJOUER: the key comes back on the pipes' mask
   EXPECT_EQ(replayState().status, kReplayPlaying);
-  EXPECT_EQ(organ->clav64in[0].load(), kAllReleased & ~uint64_t{1});
+  EXPECT_EQ(playedKeys(*organ, 0), kAllReleased & ~uint64_t{1});
   press(590, 235);  // ARRET
   EXPECT_EQ(replayState().status, kReplayIdle);
-  EXPECT_EQ(organ->clav64in[0].load(), kAllReleased);
+  EXPECT_EQ(playedKeys(*organ, 0), kAllReleased);
 
   press(590, 275);  // SUPPRIMER asks first; CANCEL keeps it
   EXPECT_TRUE(recorder.recordings.confirming);

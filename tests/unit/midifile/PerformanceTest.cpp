@@ -46,7 +46,7 @@ struct PerformanceTest : ::testing::Test {
     o.stopBlocks[1].createStops(2);
     for (int i = 0; i < 3; ++i) o.stopBlocks[0].stops[i].stopNumber = i + 1;
     for (int i = 0; i < 2; ++i) o.stopBlocks[1].stops[i].stopNumber = 11 + i;
-    for (auto& k : o.clav64in) k.store(kAllReleased);
+    releaseAllKeys(o);
   }
   void TearDown() override {
     replayStop(*organ);
@@ -56,11 +56,11 @@ struct PerformanceTest : ::testing::Test {
   Stop& stop(int b, int i) { return organ->stopBlocks[b].stops[i]; }
   void key(int k, int note, bool down) {
     if (down)
-      organ->clav64in[k].fetch_and(~bit(note));
+      organ->heldKeys[kKeysConsole][k].fetch_and(~bit(note));
     else
-      organ->clav64in[k].fetch_or(bit(note));
+      organ->heldKeys[kKeysConsole][k].fetch_or(bit(note));
   }
-  uint64_t held(int k) { return ~organ->clav64in[k].load(); }
+  uint64_t held(int k) { return ~playedKeys(*organ, k); }
 };
 
 // A short performance: the registration at the start (stop 2 drawn, the
@@ -75,13 +75,13 @@ PerformanceRecorder recordShortPerformance(Organ& o) {
     change();
     r.capture(o, t);
   };
-  pass(1010, [&] { o.clav64in[0].fetch_and(~bit(60)); });
+  pass(1010, [&] { o.heldKeys[kKeysConsole][0].fetch_and(~bit(60)); });
   pass(1020, [&] { o.stopBlocks[1].stops[0].stateByte = kStopDrawn; });
-  pass(1030, [&] { o.clav64in[1].fetch_and(~(bit(40) | bit(43))); });
+  pass(1030, [&] { o.heldKeys[kKeysConsole][1].fetch_and(~(bit(40) | bit(43))); });
   r.note(kPerfRecall, 7, 0, 0, 1035);
   pass(1035, [&] { o.stopBlocks[0].stops[0].stateByte = kStopDrawn; });
   pass(1040, [&] { o.transposition = 2; });
-  pass(1050, [&] { o.clav64in[0].fetch_or(bit(60)); o.expressionSent = 9; });
+  pass(1050, [&] { o.heldKeys[kKeysConsole][0].fetch_or(bit(60)); o.expressionSent = 9; });
   pass(1055, [] {});
   r.stop(1060);
   return r;
@@ -209,20 +209,20 @@ TEST_F(PerformanceTest, ReplayPlaysAtItsTimesAlongsideTheOrganist) {
   live.stopBlocks[1].createStops(2);
   for (int i = 0; i < 3; ++i) live.stopBlocks[0].stops[i].stopNumber = i + 1;
   for (int i = 0; i < 2; ++i) live.stopBlocks[1].stops[i].stopNumber = 11 + i;
-  for (auto& k : live.clav64in) k.store(kAllReleased);
+  releaseAllKeys(live);
   PerformanceRecorder r;
   r.start(live, 0);
   live.stopBlocks[0].stops[0].stateByte = kStopDrawn;
   r.capture(live, 0);
-  live.clav64in[0].fetch_and(~bit(48));
+  live.heldKeys[kKeysConsole][0].fetch_and(~bit(48));
   r.capture(live, 100);
   live.stopBlocks[0].stops[2].stateByte = kStopDrawn;
   r.capture(live, 200);
-  live.clav64in[1].fetch_and(~bit(50));
+  live.heldKeys[kKeysConsole][1].fetch_and(~bit(50));
   r.capture(live, 300);
   live.stopBlocks[0].stops[0].stateByte = 0;
-  live.clav64in[0].fetch_or(bit(48));
-  live.clav64in[1].fetch_or(bit(50));
+  live.heldKeys[kKeysConsole][0].fetch_or(bit(48));
+  live.heldKeys[kKeysConsole][1].fetch_or(bit(50));
   r.capture(live, 1000);
   r.stop(1000);
   const std::string path = writePerformanceFile(r, 2, dir, 1700000000);

@@ -8,7 +8,7 @@
 
 #include "ConsoleFixture.h"
 #include "organ/Actions.h"
-#include "organ/CommandBits.h"
+#include "organ/Lights.h"
 #include "organ/Combinations.h"
 #include "organ/ScreenRedraw.h"
 #include "organ/StopPanel.h"
@@ -50,12 +50,12 @@ TEST_F(ConsoleTest, EachActionChangesTheModelAnnouncesAndMarks) {
        0},
       {"store into 4", [](Organ& o) { o.stopBlocks[0].stops[0].stateByte = 1; actionStore(o, 4); },
        [](Organ& o) { return o.combination(4, 0)[0] == 1; }, {}, 0},
-      {"key 1 60 down", [](Organ& o) { actionKey(o, 1, 60, true); },
-       [](Organ& o) { return o.clav64in[1].load() == (kAllReleased & ~(uint64_t{1} << 24)); }, {}, kMarkKeys},
+      {"key 1 60 down", [](Organ& o) { actionKey(o, kKeysConsole, 1, 60, true); },
+       [](Organ& o) { return o.heldKeys[kKeysConsole][1].load() == (kAllReleased & ~(uint64_t{1} << 24)); }, {}, kMarkKeys},
       {"expression 12", [](Organ& o) { actionExpression(o, 12); },
        [](Organ& o) { return o.expressionValue == 12 && o.expressionSent == 12; }, {"BD 0D 0C"}, kMarkExpression},
       {"tacet", [](Organ& o) { actionTacet(o); },
-       [](Organ& o) { return (o.pendingCommands.load() & kCmdTacetFlash) != 0; }, {"BD 0C 00"}, 0},
+       [](Organ& o) { return lightsDeadlineMs(o, 0) == 0; }, {"BD 0C 00"}, 0},
       {"transpose up", [](Organ& o) { actionTransposeStep(o, 1); },
        [](Organ& o) { return o.transposition.load() == 1 && o.transposeValueButton.labelText() == " 1"; },
        {"BD 0B 08"}, kMarkTransposition},
@@ -83,12 +83,12 @@ TEST_F(ConsoleTest, EachActionChangesTheModelAnnouncesAndMarks) {
     EXPECT_TRUE(c.changed(o()));
     EXPECT_EQ(sent(), c.messages);
     EXPECT_EQ(o().redrawMarks, c.marks);
-    o().pendingCommands = 0;
+    clearLights(o());
     o().sensitifButton.stateByte = 0;
     o().programNumber = 0;
     o().transposition = 0;
     o().expressionSent = -1;
-    o().clav64in[1] = kAllReleased;
+    o().heldKeys[kKeysConsole][1] = kAllReleased;
   }
 }
 
@@ -100,9 +100,11 @@ TEST_F(ConsoleTest, ActionsRefuseWhatTheOrganLacks) {
   EXPECT_EQ(actionRecall(o(), -1), kActionOutOfRange);
   EXPECT_EQ(actionExpression(o(), 21), kActionOutOfRange);
   o().keyboardCount = 2;
-  EXPECT_FALSE(actionKey(o(), 2, 60, true));
-  EXPECT_FALSE(actionKey(o(), 0, 35, true));
-  EXPECT_FALSE(actionKey(o(), 0, 100, true));
+  EXPECT_FALSE(actionKey(o(), kKeysConsole, 2, 60, true));
+  EXPECT_FALSE(actionKey(o(), kKeysConsole, 0, 35, true));
+  EXPECT_FALSE(actionKey(o(), kKeySources, 0, 60, true));
+  EXPECT_FALSE(actionKey(o(), kKeysConsole, 0, 35, true));
+  EXPECT_FALSE(actionKey(o(), kKeysConsole, 0, 100, true));
   EXPECT_TRUE(sent().empty());
   EXPECT_EQ(o().redrawMarks, 0);
 }

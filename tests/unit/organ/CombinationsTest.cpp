@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "ConsoleFixture.h"
-#include "organ/CommandBits.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"
 #include "organ/StopPanel.h"
@@ -71,7 +70,6 @@ TEST_F(ConsoleTest, PistonRecallsAndAnnouncesItsCombination) {
   press(o().pistonBlock.stops[3].buttonArea);
   touchPistons(o(), d(), pressed());
   EXPECT_EQ(o().currentCombination, 3);
-  EXPECT_EQ(o().selectedPiston, 3);
   EXPECT_EQ(litPiston(o()), 3);
   EXPECT_EQ(o().combinationNumberButton.labelText(), "  3");
   EXPECT_EQ(states(o()), (std::vector<int>{1, 0, 1}));
@@ -160,33 +158,28 @@ TEST_F(ConsoleTest, EnregCopyAndPaste) {
 
 // Commands from the console's board: store, next and previous (dropped at
 // the ends), recall by number, and the preset of the stop at a position.
-TEST_F(ConsoleTest, RemoteCombinationCommands) {
+// Each is done at once; its button lights without a wait.
+TEST_F(ConsoleTest, BoardCombinationCommands) {
   build({2, 1});
   setStates(o(), {1, 0, 0});
   o().currentCombination = 20;
-  o().pendingCommands = kCmdStoreCurrent;
-  dispatchCommands(o(), d());
+  board(RequestKind::BoardStore);
   setStates(o(), {0, 0, 0});
 
   o().currentCombination = 19;
-  o().pendingCommands = kCmdNextCombination;
-  dispatchCommands(o(), d());
+  board(RequestKind::BoardNext);
   EXPECT_EQ(o().currentCombination, 20);
   EXPECT_EQ(states(o()), (std::vector<int>{1, 0, 0}));
   EXPECT_EQ(sent(), (Messages{"B9 10 01", "B9 00 02", "B9 01 0B"}));
 
   o().currentCombination = 999;
-  o().pendingCommands = kCmdNextCombination;
   clearSent();
-  dispatchCommands(o(), d());
+  board(RequestKind::BoardNext);
   EXPECT_EQ(o().currentCombination, 999);
   EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(o().pendingCommands, 0u);
 
-  o().selectedPiston = 20;
-  o().pendingCommands = kCmdRecallSelected;
   setStates(o(), {0, 0, 0});
-  dispatchCommands(o(), d());
+  board(RequestKind::BoardRecall, 20);
   EXPECT_EQ(o().currentCombination, 20);
   EXPECT_EQ(o().combinationNumberButton.labelText(), " 20");
   EXPECT_EQ(states(o()), (std::vector<int>{1, 0, 0}));
@@ -195,19 +188,15 @@ TEST_F(ConsoleTest, RemoteCombinationCommands) {
   stop(1, 0).presetNumber = 20;
   o().currentCombination = 0;
   setStates(o(), {0, 1, 0});
-  o().lastControlNumber = 3;
-  o().pendingCommands = kCmdRecallPreset;
   clearSent();
-  dispatchCommands(o(), d());
+  board(RequestKind::BoardPreset, 3);
   EXPECT_EQ(o().currentCombination, 20);
   EXPECT_EQ(states(o()), (std::vector<int>{1, 0, 0}));
   EXPECT_EQ(sent(), (Messages{"B9 10 01", "B9 00 02", "B9 01 0B"}));
 
   // A position without a stop, or a stop without a preset, does nothing.
   for (int position : {0, 4, 1}) {
-    o().lastControlNumber = position;
-    o().pendingCommands = kCmdRecallPreset;
-    dispatchCommands(o(), d());
+    board(RequestKind::BoardPreset, position);
     EXPECT_EQ(o().currentCombination, 20);
   }
 }

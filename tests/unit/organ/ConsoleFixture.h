@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "midi/MidiIo.h"
+#include "organ/Engine.h"
 #include "organ/Organ.h"
 #include "support/TestSupport.h"
 
@@ -22,6 +23,7 @@ class ConsoleTest : public ::testing::Test {
   HeadlessDisplay hd;
   MidiIo io;
   std::unique_ptr<Organ> organ;
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
 
   ConsoleTest();
   ~ConsoleTest() override;
@@ -41,6 +43,15 @@ class ConsoleTest : public ::testing::Test {
   // Every message sent so far as "B9 12 11", and forgetting them.
   std::vector<std::string> sent();
   void clearSent();
+  // What the console's board asks by MIDI, as the engine carries it out.
+  void board(RequestKind kind, int a = 0, int b = 0) {
+    Request q;
+    q.kind = kind;
+    q.a = a;
+    q.b = b;
+    ASSERT_TRUE(postRequest(*engine, kFromMidi, q));
+    drainRequests(*engine, o());
+  }
   // 0x00RRGGBB of window w at logical (x, y).
   uint32_t pixelAt(int x, int y, int window = 0);
 };

@@ -1,52 +1,60 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleFixture.h"
-#include "organ/CommandBits.h"
+#include "organ/Lights.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"
 
 using Messages = std::vector<std::string>;
 
-// The dispatcher runs next, previous, store, cancel in that order: posted
-// together, "next" and "store" store into the combination just reached.
-// Bits without an action stay set; every other bit is cleared.
-TEST_F(ConsoleTest, CommandWordOrderAndInertBits) {
+// The board's requests run in the order they came: "next" then "store"
+// stores into the combination just reached, "store" then "cancel" stores
+// the stops before they are cleared.
+TEST_F(ConsoleTest, BoardRequestsRunInTheirOrder) {
   build({1, 1});
-  stop(0, 0).stateByte = 1;
   o().currentCombination = 4;
-  o().pendingCommands = kCmdStoreCurrent | kCmdNextCombination | 0x010 | 0x080 | kCmdNoAction;
-  dispatchCommands(o(), d());
-  EXPECT_EQ(o().currentCombination, 5);
-  EXPECT_EQ(o().pendingCommands, 0x010u | 0x080u | kCmdNoAction);
-  recallCombination(o(), 4);
-  EXPECT_EQ(stop(0, 0).stateByte, 0);
-
-  // Next then previous in one pass: back where it was, both performed.
-  o().pendingCommands = kCmdNextCombination | kCmdPreviousCombination;
-  clearSent();
-  dispatchCommands(o(), d());
-  EXPECT_EQ(o().currentCombination, 5);
-  EXPECT_EQ(sent().size(), 4u);
-
-  // The general cancel runs after the store: the stops are stored, then cleared.
+  board(RequestKind::BoardNext);
   stop(0, 0).stateByte = 1;
-  o().pendingCommands = kCmdGeneralCancel | kCmdStoreCurrent;
-  dispatchCommands(o(), d());
+  board(RequestKind::BoardStore);
+  EXPECT_EQ(o().currentCombination, 5);
+  recallCombination(o(), 4);
   EXPECT_EQ(stop(0, 0).stateByte, 0);
   recallCombination(o(), 5);
   EXPECT_EQ(stop(0, 0).stateByte, 1);
+
+  // Next then previous: back where it was, both performed.
+  clearSent();
+  board(RequestKind::BoardNext);
+  board(RequestKind::BoardPrevious);
+  EXPECT_EQ(o().currentCombination, 5);
+  EXPECT_EQ(sent().size(), 4u);
+
+  stop(0, 0).stateByte = 1;
+  o().currentCombination = 6;
+  board(RequestKind::BoardStore);
+  board(RequestKind::BoardGeneralCancel);
+  EXPECT_EQ(stop(0, 0).stateByte, 0);
+  recallCombination(o(), 6);
+  EXPECT_EQ(stop(0, 0).stateByte, 1);
 }
 
-// TACET is announced at the press; its flash waits for the next pass.
-TEST_F(ConsoleTest, TacetSendsAtOnceAndFlashesOnTheNextPass) {
+// TACET is announced at the press; its picture lights at the next refresh
+// and goes out on its own, without a wait.
+TEST_F(ConsoleTest, TacetSendsAtOnceAndLightsWithoutWaiting) {
   build({1, 1});
   press(o().tacetOnImage.area);
   touchTacet(o(), pressed());
   EXPECT_EQ(sent(), Messages{"BD 0C 00"});
-  EXPECT_EQ(o().pendingCommands, static_cast<uint32_t>(kCmdTacetFlash));
-  dispatchCommands(o(), d());
-  EXPECT_EQ(o().pendingCommands, 0u);
+  EXPECT_NE(pixelAt(590, 8), kOnColour);
+  const uint64_t t0 = hd.ws.nowMs();
+  showLights(o(), d(), t0);
+  EXPECT_EQ(pixelAt(590, 8), kOnColour);
+  EXPECT_EQ(lightsDeadlineMs(o(), t0), t0 + 200);
+  showLights(o(), d(), t0 + 199);
+  EXPECT_EQ(pixelAt(590, 8), kOnColour);
+  showLights(o(), d(), t0 + 200);
   EXPECT_EQ(pixelAt(590, 8), kOffColour);
+  EXPECT_EQ(lightsDeadlineMs(o(), t0 + 200), ~uint64_t{0});
 }
 
 TEST_F(ConsoleTest, SensitifSwitchesOncePerPress) {
@@ -112,11 +120,11 @@ TEST_F(ConsoleTest, NoteOnModeInvertsTheKeys) {
   press(o().noteOnModeButton.area);
   touchNoteOnMode(o(), pressed());
   EXPECT_EQ(o().noteOnInverse, 1);
-  EXPECT_EQ(o().clav64in[0].load(), 0u);
+  EXPECT_EQ(o().heldKeys[kKeysConsole][0].load(), 0u);
   EXPECT_EQ(o().noteOnModeButton.labelText(), "Mode_noteon inverse");
   touchNoteOnMode(o(), pressed());
   EXPECT_EQ(o().noteOnInverse, 0);
-  EXPECT_EQ(o().clav64in[1].load(), kAllReleased);
+  EXPECT_EQ(o().heldKeys[kKeysConsole][1].load(), kAllReleased);
   EXPECT_EQ(o().noteOnModeButton.state, 0);
 }
 

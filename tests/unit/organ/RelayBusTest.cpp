@@ -338,8 +338,8 @@ TEST_F(TimedBus, NothingWithoutThePort) {
 TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
   Organ o;
   o.keyboardCount = 2;  // keyboard 2 has no contacts wired: not read
-  o.clav64in[1] = 0;    // what MIDI had pressed is replaced
-  o.clav64in[2] = 0;    // untouched
+  o.heldKeys[kKeysConsole][1] = 0;    // what MIDI holds stays MIDI's
+  o.heldKeys[kKeysPort][2] = 0;       // not read: untouched
   // Two status reads per byte (high nibble, then low), 8 bytes per keyboard.
   std::vector<uint8_t> status(48, 0xF0);
   status[0] = 0xA0;  // keyboard 0, byte 0: 0xA5 read, 0x5A after the swap
@@ -350,9 +350,11 @@ TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
   status[16 + 7] = 0x00;
   platform::queueStatus(gPort, status);
   readPortInputs(o);
-  EXPECT_EQ(o.clav64in[0].load(), 0xFFFFFFFFFFFFFF5Aull);
-  EXPECT_EQ(o.clav64in[1].load(), 0xFFFFFFFF20FFFFFFull);
-  EXPECT_EQ(o.clav64in[2].load(), 0u);
+  EXPECT_EQ(o.heldKeys[kKeysPort][0].load(), 0xFFFFFFFFFFFFFF5Aull);
+  EXPECT_EQ(o.heldKeys[kKeysPort][1].load(), 0xFFFFFFFF20FFFFFFull);
+  EXPECT_EQ(o.heldKeys[kKeysPort][2].load(), 0u);
+  EXPECT_EQ(o.heldKeys[kKeysConsole][1].load(), 0u);
+  EXPECT_EQ(playedKeys(o, 1), 0u);
 
   // The access pattern of one byte, and the addresses of each keyboard's bytes.
   const auto& w = gPort.recorded;
@@ -371,11 +373,11 @@ TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
 
   // Once the scripted bytes are used up the contacts read open. Three
   // keyboards at most are on the port.
-  o.clav64in[0] = 0;
+  o.heldKeys[kKeysPort][0] = 0;
   o.keyboardCount = 8;
   gPort.recorded.clear();
   readPortInputs(o);
-  EXPECT_EQ(o.clav64in[0].load(), kAllReleased);
+  EXPECT_EQ(o.heldKeys[kKeysPort][0].load(), kAllReleased);
   EXPECT_EQ(gPort.recorded.size(), 3u * 8 * 7);
 }
 

@@ -64,6 +64,6 @@ struct TestOrgan {
   }
   Stop& stop(int block, int index) { return organ.stopBlocks[block].stops[index]; }
   void draw(int block, int index, bool on = true) { stop(block, index).stateByte = on ? 1 : 0; }
-  void play(int keyboard, uint64_t keys) { organ.clav64in[keyboard] = keys; }
+  void play(int keyboard, uint64_t keys) { organ.heldKeys[kKeysConsole][keyboard] = keys; }
   uint64_t rank(int r) const { return organ.m_som[r].mask; }
 };

@@ -219,16 +219,16 @@ TEST(Routing, ResetInputKeysCoversTheKeyboardsInUse) {
   TestOrgan t = threeKeyboards();
   t.play(4, keysDown({1}));
   resetInputKeys(t.organ, true);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(t.organ.clav64in[k].load(), 0u);
-  EXPECT_EQ(downKeys(t.organ.clav64in[4].load()), (Keys{1}));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(t.organ.heldKeys[kKeysConsole][k].load(), 0u);
+  EXPECT_EQ(downKeys(t.organ.heldKeys[kKeysConsole][4].load()), (Keys{1}));
   resetInputKeys(t.organ, false);
-  EXPECT_EQ(t.organ.clav64in[0].load(), kAllReleased);
+  EXPECT_EQ(t.organ.heldKeys[kKeysConsole][0].load(), kAllReleased);
 }
 
 TEST(Routing, OrganWithoutRanksOrBlocksIsHarmless) {
   Organ o;
   o.keyboardCount = 12;  // beyond the 8 key slots
-  o.clav64in[7] = 0;
+  o.heldKeys[kKeysConsole][7] = 0;
   prepareRouting(o);
   routeKeys(o);
   EXPECT_EQ(o.clav64[7], 0u);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "ConsoleFixture.h"
-#include "organ/CommandBits.h"
 #include "organ/Combinations.h"
 #include "organ/Controls.h"
 #include "organ/ScreenRedraw.h"
@@ -175,11 +174,9 @@ TEST_F(ConsoleTest, GeneralAndBlockCancels) {
 
   allOn();
   clearSent();
-  o().pendingCommands = kCmdGeneralCancel;
-  dispatchCommands(o(), d());
+  board(RequestKind::BoardGeneralCancel);
   EXPECT_TRUE(allOff());
   EXPECT_EQ(sent(), Messages{"BD 01 01"});
-  EXPECT_EQ(o().pendingCommands, 0u);
 
   stop(0, 0).stateByte = 1;
   stop(1, 0).stateByte = 1;
@@ -214,7 +211,7 @@ TEST_F(ConsoleTest, SetStopByPosition) {
     clearAllStops(o());
     stop(0, 0).stateByte = 0;
     o().activeScreen = kScreenKeypad;
-    EXPECT_EQ(setStopByPosition(o(), c.position, c.on), c.block >= 0);
+    board(RequestKind::BoardStop, c.position, c.on);
     int onCount = 0;
     for (int b = 0; b < 2; ++b)
       for (int i = 0; i < o().stopBlocks[b].stopCount; ++i) onCount += stop(b, i).stateByte;
@@ -229,7 +226,7 @@ TEST_F(ConsoleTest, SetStopByPosition) {
   }
   // Off sets the whole byte: extension bits go too.
   stop(1, 2).stateByte = 7;
-  setStopByPosition(o(), 6, 0);
+  board(RequestKind::BoardStop, 6, 0);
   EXPECT_EQ(stop(1, 2).stateByte, 0);
 }
 

@@ -15,9 +15,11 @@ uint64_t clock() { return gNow; }
 
 struct Api : ::testing::Test {
   RemoteHub hub;
+  std::unique_ptr<RequestRing> ring = std::make_unique<RequestRing>();
   std::string token;
 
   Api() {
+    hub.requests = ring.get();
     hub.access.start("", nullptr);
     auto snap = std::make_shared<RemoteSnapshot>();
     snap->version = 1;
@@ -37,7 +39,7 @@ struct Api : ::testing::Test {
     platform::HttpRequest q{method, path, authorised ? "Bearer " + token : "", type, body};
     return answerRemote(hub, q, clock);
   }
-  int queued() const { return static_cast<int>(const_cast<RemoteHub&>(hub).requests.count()); }
+  int queued() const { return static_cast<int>(ring->count()); }
 };
 
 TEST_F(Api, EveryPathButPairingNeedsTheToken) {
@@ -100,19 +102,19 @@ TEST_F(Api, GoodRequestsReachTheMainLoopWhole) {
   EXPECT_EQ(call("POST", "/api/replay", "{\"action\":\"play\",\"file\":\"../etc/passwd\"}").status, 404);
   EXPECT_EQ(call("POST", "/api/replay", "{\"action\":\"tempo\",\"percent\":80}").status, 200);
   struct Want {
-    RemoteCommand command;
+    RequestKind kind;
     int a, b;
-  } want[] = {{RemoteCommand::SetStop, 11, 1},   {RemoteCommand::GeneralCancel, 0, 0},
-              {RemoteCommand::Recall, 7, 0},     {RemoteCommand::TunerHold, 3, 60},
-              {RemoteCommand::TunerStep, -12, 0}, {RemoteCommand::ReplayPlay, 0, 0},
-              {RemoteCommand::ReplayTempo, 80, 0}};
+  } want[] = {{RequestKind::SetStop, 11, 1},    {RequestKind::GeneralCancel, 0, 0},
+              {RequestKind::Recall, 7, 0},      {RequestKind::TunerHold, 3, 60},
+              {RequestKind::TunerStep, -12, 0}, {RequestKind::ReplayPlay, 0, 0},
+              {RequestKind::ReplayTempo, 80, 0}};
   for (const Want& w : want) {
-    RemoteRequest r;
-    ASSERT_TRUE(hub.requests.take(r));
-    EXPECT_EQ(r.command, w.command);
+    Request r;
+    ASSERT_TRUE(ring->take(r));
+    EXPECT_EQ(r.kind, w.kind);
     EXPECT_EQ(r.a, w.a);
     EXPECT_EQ(r.b, w.b);
-    if (r.command == RemoteCommand::ReplayPlay) {
+    if (r.kind == RequestKind::ReplayPlay) {
       EXPECT_STREQ(r.text, "messe.mid");
     }
   }

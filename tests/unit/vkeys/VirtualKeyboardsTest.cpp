@@ -77,7 +77,7 @@ struct VirtualKeyboardsTest : ::testing::Test {
   void type(const std::string& keys) {
     for (char c : keys) typedVirtualKey(o, d, c);
   }
-  uint64_t keysDown(int keyboard) { return ~o.clav64in[keyboard].load(); }
+  uint64_t keysDown(int keyboard) { return ~playedKeys(o, keyboard); }
   uint32_t pixel(int x, int y) { return hd.ws.canvas[1].pixel(x, y); }
 };
 
@@ -224,7 +224,7 @@ TEST_F(VirtualKeyboardsTest, TypedKeysMoveAndPlayTheCursorNote) {
       {"other characters do nothing", 3, 0, 1, "azV\r", {}, 3, 0, 0},
   };
   for (const auto& c : cases) {
-    for (auto& k : o.clav64in) k = kAllReleased;
+    releaseAllKeys(o);
     gVirtualKeys = VirtualKeys{};
     gVirtualKeys.cursorNote = c.cursor;
     gVirtualKeys.noteStep = c.step;
@@ -318,7 +318,7 @@ TEST_F(VirtualKeyboardsTest, HeldKeysAreLetGoWithTheirNoteOffs) {
   touch(60 + 2 * 9 + 4, 158 + 25); // key 4 of the pedalboard
   typedVirtualKey(o, d, '+');         // key 5 of the pedalboard instead
   // A key held by the real keyboard is not the screen's to let go.
-  o.clav64in[1].fetch_and(~(1ull << 9));
+  o.heldKeys[kKeysConsole][1].fetch_and(~(1ull << 9));
   sent();
   releaseVirtualKeys(o);
   EXPECT_EQ(sent(), (std::vector<std::string>{"80 24 00", "83 29 00"}));
@@ -342,7 +342,7 @@ TEST_F(VirtualKeyboardsTest, TheWindowHoldsEveryKeyboardAndIsDrawnAfresh) {
     EXPECT_GE(surface.height(), s.toPixelY(label.bottom)) << n << " keyboards";
     EXPECT_GE(surface.height(), s.toPixelY(o.virtualKeyboardOrigins[n - 1].top + 30)) << n << " keyboards";
     EXPECT_GE(surface.width(), s.toPixelX(60 + 384)) << n << " keyboards";
-    for (int k = 0; k < n; ++k) EXPECT_NE(o.drawnKeys[k], o.clav64in[k].load()) << k;
+    for (int k = 0; k < n; ++k) EXPECT_NE(o.drawnKeys[k], playedKeys(o, k)) << k;
   }
 }
 
