@@ -191,8 +191,6 @@ std::string recordStop(Organ& o) {
 }
 
 bool recordRunning() { return gRecording.recorder.running; }
-uint32_t recordElapsedMs() { return gRecording.recorder.lastMs; }
-size_t recordEventCount() { return gRecording.recorder.events.size(); }
 
 void performanceCommandDone(Organ& o, ActionCommand what, int value, int block, int index) {
   PerformanceRecorder& r = gRecording.recorder;
