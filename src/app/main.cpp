@@ -1,11 +1,7 @@
 // Console d'orgue: entry point. Command-line options only choose the
 // platform; the organ itself is configured by the files of its folder.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/ActionCommands.h"
@@ -21,6 +17,7 @@
 #include "organ/CombinationFile.h"
 #include "organ/Organ.h"
 #include "platform/ExitCodes.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/RealTime.h"
 #include "platform/Text.h"
@@ -80,8 +77,7 @@ std::string format(const char* pattern, const std::string& value) {
 
 int main(int argc, char** argv) {
   RunOptions opt;
-  char launchDir[PATH_MAX] = ".";
-  if (!getcwd(launchDir, sizeof launchDir)) std::strcpy(launchDir, ".");
+  const std::string launchDir = platform::currentFolder(".");
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -121,12 +117,12 @@ int main(int argc, char** argv) {
     }
   }
   auto absolute = [&](std::string& p) {
-    if (!p.empty() && p[0] != '/') p = std::string(launchDir) + "/" + p;
+    if (!p.empty() && p[0] != '/') p = launchDir + "/" + p;
   };
   absolute(opt.scriptPath);
   absolute(opt.midiLog);
   absolute(opt.portLog);
-  if (!opt.workDir.empty() && chdir(opt.workDir.c_str()) != 0)
+  if (!opt.workDir.empty() && !platform::enterFolder(opt.workDir))
     refuseOptions(format("orgue : dossier de travail introuvable : %s\n", opt.workDir));
 
   // ---- The wiring: every service is made and connected here, once. ----

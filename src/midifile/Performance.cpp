@@ -1,9 +1,6 @@
 #include "midifile/Performance.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -14,6 +11,8 @@
 #include "organ/Actions.h"
 #include "organ/Controls.h"
 #include "organ/StopPanel.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace {
@@ -304,21 +303,22 @@ std::string writePerformanceFile(const PerformanceRecorder& r, int keyboards, co
   writer.userData = &t;
   writer.trackWriter = writeTrack;
   writer.errorHook = ignoreError;
-  const std::string temporary = folder + "/.enregistrement-" + std::to_string(getpid()) + ".tmp";
+  const std::string temporary = folder + "/.enregistrement-" + std::to_string(platform::processId()) + ".tmp";
   std::FILE* f = std::fopen(temporary.c_str(), "wb");
   if (!f) return {};
   writeMidiFile(writer, 1, static_cast<uint16_t>(keyboards + 2), kPerformanceDivision, f);
-  bool ok = !writer.repositionFailed && std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
+  bool ok = !writer.repositionFailed && platform::syncFile(f);
   ok = std::fclose(f) == 0 && ok;
   std::string path;
-  // link() refuses an existing name: an earlier recording is never replaced.
+  // A taken name is never reused: an earlier recording is never replaced.
   for (int attempt = 1; ok && attempt < 1000; ++attempt) {
     const std::string candidate = folder + "/" + nameFor(startEpochSeconds, attempt);
-    if (link(temporary.c_str(), candidate.c_str()) == 0) {
+    const platform::NewName made = platform::addFileName(temporary, candidate);
+    if (made == platform::NewName::Made) {
       path = candidate;
       break;
     }
-    if (errno != EEXIST) break;
+    if (made != platform::NewName::Taken) break;
   }
   std::remove(temporary.c_str());
   return path;
