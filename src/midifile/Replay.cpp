@@ -10,14 +10,13 @@
 #include "midifile/Performance.h"
 #include "organ/Actions.h"
 #include "organ/Organ.h"
+#include "organ/ReplayTempo.h"
 #include "platform/Files.h"
 
 ReplayHooks gReplayHooks;
 
 namespace {
 
-constexpr int kMinTempo = 50;
-constexpr int kMaxTempo = 200;
 constexpr char kFolderName[] = "enregistrements";
 
 uint64_t now() { return gReplayHooks.nowMs ? gReplayHooks.nowMs() : 0; }
@@ -286,7 +285,7 @@ void replayTempo(int percent) {
     if (t > gReplay.lastNow) gReplay.positionUs += (t - gReplay.lastNow) * static_cast<uint64_t>(gReplay.tempo) * 10;
     gReplay.lastNow = t;
   }
-  gReplay.tempo = std::clamp(percent, kMinTempo, kMaxTempo);
+  gReplay.tempo = std::clamp(percent, kReplayTempoMin, kReplayTempoMax);
 }
 
 ReplayState replayState() {

@@ -81,7 +81,8 @@ void replayResume(Organ& organ);
 void replayRestart(Organ& organ);
 // Ends the replay: every key it holds is released at once (on this pass).
 void replayStop(Organ& organ);
-// 50 to 200 (%), clamped; takes effect from now on.
+// kReplayTempoMin to kReplayTempoMax (%, organ/ReplayTempo.h), clamped;
+// takes effect from now on.
 void replayTempo(int percent);
 ReplayState replayState();
 
