@@ -7,6 +7,7 @@
 #include "platform/Midi.h"
 
 struct RunOptions {
+  std::string launchFolder;  // where the console was started: the command line's relative paths
   std::string workDir;
   bool headless = false;
   std::string scriptPath;

@@ -1,14 +1,11 @@
 // Console d'orgue: entry point. Command-line options only choose the
 // platform; the organ itself is configured by the files of its folder.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/ActionCommands.h"
+#include "app/CommandLine.h"
 #include "app/Console.h"
 #include "app/Options.h"
 #include "app/OrganLoading.h"
@@ -36,26 +33,6 @@
 
 namespace {
 
-
-void usage() {
-  std::puts(
-      "Usage : orgue [options]\n"
-      "  -C DOSSIER            dossier de travail (Options.wri, boutons, combinaisons)\n"
-      "  --headless            sans fenêtre : services en mémoire\n"
-      "  --script FICHIER      commandes de test (avec --headless)\n"
-      "  --midi alsa|jack|sim  pilote MIDI (alsa par défaut ; sim en --headless)\n"
-      "  --port auto|ppdev|sim|none  accès au port parallèle (auto par défaut ; sim en --headless)\n"
-      "  --port sim:1500ns     port simulé dont chaque accès coûte ce temps\n"
-      "  --midi-log FICHIER    journal des messages MIDI envoyés\n"
-      "  --port-log FICHIER    journal des accès au port\n"
-      "  --real-time           horloge réelle en --headless (et priorités temps réel)\n"
-      "  --kiosk               plein écran sans bordure sur les écrans d'Options.wri\n"
-      "  --hide-pointer        pointeur caché (écrans tactiles)\n"
-      "  --remote ADRESSE:PORT télécommande sur téléphone (page web), éteinte sans cette option\n"
-      "  --version             nom et version\n"
-      "  -h, --help            cette aide");
-}
-
 // A library that ends the process with exit() (Xlib does when the display
 // server goes away) must not lose the organist's combinations, nor run the
 // window system's teardown on a dead connection, which never returns.
@@ -64,70 +41,11 @@ void onLibraryExit() {
   platform::endProcess(kExitLibraryExit);
 }
 
-// A wrong command line: its message, then the one exit of the option checks.
-[[noreturn]] void refuseOptions(const std::string& message) {
-  std::fputs(message.c_str(), stderr);
-  platform::endProcess(kExitBadOption);
-}
-
-std::string format(const char* pattern, const std::string& value) {
-  char text[512];
-  std::snprintf(text, sizeof text, pattern, value.c_str());
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   RunOptions opt;
-  char launchDir[PATH_MAX] = ".";
-  if (!getcwd(launchDir, sizeof launchDir)) std::strcpy(launchDir, ".");
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) refuseOptions(format("orgue : valeur manquante après %s\n", a));
-      out = argv[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      usage();
-      return 0;
-    } else if (a == "--version") {
-      std::puts("orgue " ORGUE_VERSION);
-      return 0;
-    } else if (a == "-C") {
-      value(opt.workDir);
-    } else if (a == "--headless") {
-      opt.headless = true;
-    } else if (a == "--script") {
-      value(opt.scriptPath);
-    } else if (a == "--midi") {
-      value(opt.midi);
-    } else if (a == "--port") {
-      value(opt.port);
-    } else if (a == "--midi-log") {
-      value(opt.midiLog);
-    } else if (a == "--port-log") {
-      value(opt.portLog);
-    } else if (a == "--real-time") {
-      opt.realTime = true;
-    } else if (a == "--kiosk") {
-      opt.kiosk = true;
-    } else if (a == "--hide-pointer") {
-      opt.hidePointer = true;
-    } else if (a == "--remote") {
-      value(opt.remote);
-    } else {
-      refuseOptions(format("orgue : option inconnue : %s (voir --help)\n", a));
-    }
-  }
-  auto absolute = [&](std::string& p) {
-    if (!p.empty() && p[0] != '/') p = std::string(launchDir) + "/" + p;
-  };
-  absolute(opt.scriptPath);
-  absolute(opt.midiLog);
-  absolute(opt.portLog);
-  if (!opt.workDir.empty() && chdir(opt.workDir.c_str()) != 0)
-    refuseOptions(format("orgue : dossier de travail introuvable : %s\n", opt.workDir));
+  if (!readCommandLine(argc, argv, "orgue " ORGUE_VERSION, opt)) return kExitNormal;
 
   // ---- The wiring: every service is made and connected here, once. ----
   static platform::WindowSystem windows;
@@ -152,14 +70,7 @@ int main(int argc, char** argv) {
   gScreenRedraw = redrawConsoleScreens;
 
   // The option values, in the services' terms.
-  PortChoice portChoice;
-  uint32_t simPortCostNs = 0;
-  platform::MidiApi midiApi;
-  if (!parsePortOption(opt, portChoice, simPortCostNs))
-    refuseOptions(format("orgue : --port %s inconnu (auto, ppdev, sim, sim:1500ns jusqu'à 100000ns, ou none)\n",
-                         opt.port));
-  if (!parseMidiOption(opt, midiApi))
-    refuseOptions(format("orgue : pilote MIDI inconnu : %s (alsa, jack ou sim)\n", opt.midi));
+  const ServiceChoices services = chooseServices(opt);
 
   // Runs on the real clock ask for real-time scheduling before any MIDI
   // input opens; a refusal changes nothing but is noted once in the load log,
@@ -177,25 +88,25 @@ int main(int argc, char** argv) {
   // Headless scripts answer the file choosers with "choose PATH" and "cancel".
   registerChooserScriptCommands();
   // The parallel port: backend, access log, scripted status lines.
-  startPortService(portChoice, simPortCostNs, opt);
+  startPortService(services.port, services.simPortCostNs, opt);
   // MIDI: ALSA, JACK or simulated devices, the sent-message log, the script's
   // device and message commands.
   static MidiIo midi;
   gMidiIo = &midi;
-  startMidiService(midi, windows, midiApi, opt.midiLog);
+  startMidiService(midi, windows, services.midi, opt.midiLog);
   registerMidiScriptCommands();
   // "action NAME ARG…": the organ actions by name.
   registerActionScriptCommands(console.engine);
 
   if (opt.headless) {
     attachScript(windows, display);
-    if (!opt.scriptPath.empty() && !loadScript(opt.scriptPath, launchDir)) return kExitBadOption;
+    if (!opt.scriptPath.empty() && !loadScript(opt.scriptPath, opt.launchFolder)) return kExitBadOption;
     runScriptPreamble();
   }
   // The phones' remote, once the organ folder is the current folder.
   if (!opt.remote.empty()) {
     std::string why;
-    if (!startConsoleRemote(opt.remote, &why)) refuseOptions(why);
+    if (!startConsoleRemote(opt.remote, &why)) refuseCommandLine(why);
     if (opt.headless) windows.log("REMOTE URL " + remoteUrl());
   }
   std::atexit(onLibraryExit);

@@ -23,9 +23,6 @@ constexpr int kEnvoiShift = 100;     // ENVOI stands right of ENREG
 constexpr int kEnvoiFont = 1;
 constexpr int kCancelShiftX = 80;    // a block's cancel button, above its first stop
 constexpr int kCancelShiftY = -15;
-// Registers of a parallel port, from its base address.
-constexpr int kStatusOffset = 1;
-constexpr int kControlOffset = 2;
 
 Rect at(int x, int y) { return Rect{x, x, y, y}; }
 
@@ -181,11 +178,4 @@ void readControlButtons(Organ& o, const Display& d, ConfigReader& r) {
   placeBlockCancels(o, d);
   createPulseGenerator(o);
   placeTacet(o, d);
-
-  o.dataPort = o.portBase;
-  o.statusPort = o.portBase + kStatusOffset;
-  o.controlPort = o.portBase + kControlOffset;
-  o.hallDataPort = o.hallPortBase;
-  o.hallStatusPort = o.hallPortBase + kStatusOffset;
-  o.hallControlPort = o.hallPortBase + kControlOffset;
 }

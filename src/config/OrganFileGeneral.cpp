@@ -49,8 +49,9 @@ void readGeneralSettings(Organ& o, Display& d, ConfigReader& r) {
   // it inside the longer word.
   r.findKeyword("PORT_BASE");
   o.portBase = r.readFormatted("%4X");
+  // The hall's port is read past: the console drives no second port.
   r.findKeyword("PORT_BASE_HALL");
-  o.hallPortBase = r.readFormatted("%4X");
+  r.readFormatted("%4X");
 
   // Device names start right after the colon, blanks included, and are
   // compared byte for byte with the names the devices report.

@@ -247,27 +247,6 @@ void Display::drawStaff(int x, int y) {
   }
 }
 
-void Display::offsetRect(Rect& r, int dx, int dy) {
-  r.left += dx;
-  r.right += dx;
-  r.top += dy;
-  r.bottom += dy;
-}
-
-void Display::placeRect(Rect& r, int x, int y) {
-  r.right = x + r.right - r.left;
-  r.bottom = y + r.bottom - r.top;
-  r.left = x;
-  r.top = y;
-}
-
-void Display::scaleRect(Rect& r, int k) {
-  r.left *= k;
-  r.right *= k;
-  r.top *= k;
-  r.bottom *= k;
-}
-
 void Display::waitForLeftDown() {
   constexpr int kLiftSteps = 100;  // of 10 ms
   // Each step is a pass of this modal wait: the window system hands over

@@ -197,10 +197,6 @@ struct Display {
   void clearWindow(WindowId n);
   void clearMain() { clearWindow(kMainWindow); }
   void drawStaff(int x, int y);
-  static void offsetRect(Rect& r, int dx, int dy);
-  static void placeRect(Rect& r, int x, int y);
-  static void scaleRect(Rect& r, int k);
-  void getPointer(int& x, int& y) const { x = pointerX; y = pointerY; }
   // The press being handled: the window and position last recorded.
   Press press() const { return Press{eventWindow, pointerX, pointerY}; }
   int pointerButtons() const { return rightDown == 1 ? 2 : leftDown; }

@@ -48,12 +48,6 @@ void KeyRecording::capture(const uint64_t* masks, uint64_t nowMs) {
   }
 }
 
-int KeyRecording::heldAtEnd() const {
-  int held = 0;
-  for (uint64_t m : seen) held += __builtin_popcountll(~m);
-  return held;
-}
-
 uint32_t ticksOf(uint32_t ms) {
   return static_cast<uint32_t>((static_cast<uint64_t>(ms) * kTicksPerSecond + 500) / 1000);
 }

@@ -41,8 +41,6 @@ struct KeyRecording {
   // Compares the masks with the last capture and notes every key that
   // changed. masks holds kRecordedKeyboards masks.
   void capture(const uint64_t* masks, uint64_t nowMs);
-  // Notes still held at the end of the recording are ended there.
-  int heldAtEnd() const;
 };
 
 // Ticks of the stored file for a time in ms from the start of the recording.

@@ -1,9 +1,8 @@
 #include "midifile/MidiFileWriter.h"
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <string>
+
+#include "platform/Files.h"
 
 namespace {
 
@@ -126,7 +125,7 @@ bool writeMidiFileAtomically(MidiFileWriter& w, uint16_t format, uint16_t tracks
   if (!f) return false;
   writeMidiFile(w, format, tracks, division, f);
   w.output = nullptr;
-  bool ok = !w.repositionFailed && std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
+  bool ok = !w.repositionFailed && platform::syncFile(f);
   ok = std::fclose(f) == 0 && ok;
   if (ok && std::rename(temporary.c_str(), path) == 0) return true;
   std::remove(temporary.c_str());

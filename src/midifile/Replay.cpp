@@ -1,26 +1,22 @@
 #include "midifile/Replay.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "midi/MidiProtocol.h"
 #include "midifile/MidiFileReader.h"
 #include "midifile/Performance.h"
 #include "organ/Actions.h"
 #include "organ/Organ.h"
+#include "organ/ReplayTempo.h"
+#include "platform/Files.h"
 
 ReplayHooks gReplayHooks;
 
 namespace {
 
-constexpr int kMinTempo = 50;
-constexpr int kMaxTempo = 200;
 constexpr char kFolderName[] = "enregistrements";
 
 uint64_t now() { return gReplayHooks.nowMs ? gReplayHooks.nowMs() : 0; }
@@ -180,15 +176,13 @@ std::string recordStop(Organ& o) {
   if (!r.running) return {};
   if (gRecording.organ == o.serial) r.capture(o, now());
   r.stop(now());
-  mkdir(gRecording.folder.c_str(), 0777);
+  platform::makeFolder(gRecording.folder);
   std::string path = writePerformanceFile(r, gRecording.keyboards, gRecording.folder, gRecording.startEpoch);
   if (path.empty()) logLine("Enregistrement impossible dans " + gRecording.folder);
   return path;
 }
 
 bool recordRunning() { return gRecording.recorder.running; }
-uint32_t recordElapsedMs() { return gRecording.recorder.lastMs; }
-size_t recordEventCount() { return gRecording.recorder.events.size(); }
 
 void performanceCommandDone(Organ& o, ActionCommand what, int value, int block, int index) {
   PerformanceRecorder& r = gRecording.recorder;
@@ -287,7 +281,7 @@ void replayTempo(int percent) {
     if (t > gReplay.lastNow) gReplay.positionUs += (t - gReplay.lastNow) * static_cast<uint64_t>(gReplay.tempo) * 10;
     gReplay.lastNow = t;
   }
-  gReplay.tempo = std::clamp(percent, kMinTempo, kMaxTempo);
+  gReplay.tempo = std::clamp(percent, kReplayTempoMin, kReplayTempoMax);
 }
 
 ReplayState replayState() {
@@ -352,10 +346,7 @@ bool validName(const std::string& n) {
 
 std::vector<RecordingInfo> listRecordings(const std::string& folder) {
   std::vector<RecordingInfo> list;
-  DIR* d = opendir(folder.c_str());
-  if (!d) return list;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
+  for (const std::string& name : platform::folderNames(folder)) {
     if (name.empty() || name[0] == '.' || name.size() < 5) continue;
     std::string ext = name.substr(name.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
@@ -363,11 +354,11 @@ std::vector<RecordingInfo> listRecordings(const std::string& folder) {
     RecordingInfo r;
     r.name = name;
     r.path = folder + "/" + name;
-    struct stat st{};
-    if (stat(r.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    r.modified = static_cast<long long>(st.st_mtime);
+    const std::optional<int64_t> changed = platform::regularFileChanged(r.path);
+    if (!changed) continue;
+    r.modified = static_cast<long long>(*changed);
     std::tm when{};
-    std::time_t t = st.st_mtime;
+    std::time_t t = static_cast<std::time_t>(*changed);
     localtime_r(&t, &when);
     char text[32];
     std::strftime(text, sizeof text, "%d/%m/%Y", &when);
@@ -377,7 +368,6 @@ std::vector<RecordingInfo> listRecordings(const std::string& folder) {
     r.lengthMs = fileLengthMs(r.path);
     list.push_back(std::move(r));
   }
-  closedir(d);
   std::sort(list.begin(), list.end(), [](const RecordingInfo& a, const RecordingInfo& b) {
     return a.modified != b.modified ? a.modified > b.modified : a.name > b.name;
   });
@@ -389,9 +379,8 @@ bool renameRecording(const std::string& path, const std::string& newName) {
   std::string name = newName;
   if (name.size() < 4 || name.substr(name.size() - 4) != ".mid") name += ".mid";
   const std::string target = folderOf(path.c_str()) + name;
-  // link() refuses a taken name: renaming never replaces another recording.
-  if (link(path.c_str(), target.c_str()) != 0) return false;
-  return unlink(path.c_str()) == 0;
+  // Renaming never replaces another recording.
+  return platform::renameWithoutReplacing(path, target);
 }
 
 bool deleteRecording(const std::string& path) { return std::remove(path.c_str()) == 0; }

@@ -43,9 +43,6 @@ void recordStart(Organ& organ);
 // an empty string when nothing was recording or it could not be written.
 std::string recordStop(Organ& organ);
 bool recordRunning();
-// Milliseconds recorded so far, and the number of changes kept.
-uint32_t recordElapsedMs();
-size_t recordEventCount();
 // The capture step: once a pass of any loop that runs the organ (main loop,
 // recorder screen), before the routing. Also runs the replay (below).
 void performanceStep(Organ& organ);
@@ -84,7 +81,8 @@ void replayResume(Organ& organ);
 void replayRestart(Organ& organ);
 // Ends the replay: every key it holds is released at once (on this pass).
 void replayStop(Organ& organ);
-// 50 to 200 (%), clamped; takes effect from now on.
+// kReplayTempoMin to kReplayTempoMax (%, organ/ReplayTempo.h), clamped;
+// takes effect from now on.
 void replayTempo(int percent);
 ReplayState replayState();
 

@@ -286,8 +286,7 @@ struct OrganConfig {
   std::unique_ptr<OutputRank[]> ranks;
   uint8_t outputFlags = 0;
   int32_t transpositionMax = 20;
-  int32_t portBase = 0, dataPort = 0, controlPort = 0, statusPort = 0;
-  int32_t hallPortBase = 0, hallDataPort = 0, hallControlPort = 0, hallStatusPort = 0;
+  int32_t portBase = 0;
   int32_t stopGapX = 5;
   int32_t stopGapY = 0;
   char midiInputName[256] = {};

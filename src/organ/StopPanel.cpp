@@ -184,8 +184,6 @@ void flashButton(Display& d, const Stop& button, int ms) {
   showButton(d, button, false);
 }
 
-void drawStopButton(const Organ& o, Display& d, const Stop& s) { drawStopPicture(o, d, s, stopOn(s)); }
-
 void drawStopPicture(const Organ& o, Display& d, const Stop& s, bool on) {
   const BitmapImage& img = on ? s.onImage : s.offImage;
   drawImage(d, img);

@@ -31,7 +31,6 @@ void sendAllStops(Organ& organ);
 Stop* stopAtPosition(OrganMidiShared& organ, int position, int* block);
 
 // Drawing helpers shared by the console screens (current window).
-void drawStopButton(const Organ& organ, Display& display, const Stop& stop);
 // The stop's picture on or off whatever its state, with its number.
 void drawStopPicture(const Organ& organ, Display& display, const Stop& stop, bool on);
 // The extension boxes as the state byte gives them.

@@ -179,11 +179,43 @@ bool isExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string currentFolder() {
+bool syncFile(std::FILE* f) { return std::fflush(f) == 0 && !std::ferror(f) && ::fsync(::fileno(f)) == 0; }
+
+std::string currentFolder(const char* unreadable) {
   char buf[PATH_MAX];
-  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(unreadable);
 }
 
 bool enterFolder(const std::string& folder) { return chdir(folder.c_str()) == 0; }
+
+bool makeFolder(const std::string& folder) { return ::mkdir(folder.c_str(), 0777) == 0; }
+
+std::vector<std::string> folderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+std::optional<int64_t> regularFileChanged(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return int64_t{st.st_mtime};
+}
+
+NewName addFileName(const std::string& path, const std::string& newPath) {
+  // link() refuses a name in use, where rename() would replace its file.
+  if (::link(path.c_str(), newPath.c_str()) == 0) return NewName::Made;
+  return errno == EEXIST ? NewName::Taken : NewName::Failed;
+}
+
+bool renameWithoutReplacing(const std::string& path, const std::string& newPath) {
+  return addFileName(path, newPath) == NewName::Made && ::unlink(path.c_str()) == 0;
+}
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,34 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
 // A regular file this process may run.
 bool isExecutableFile(const std::string& path);
 
-// The process's current folder ("/" when it cannot be read), and a change
-// of it (false when the folder cannot be entered).
-std::string currentFolder();
+// Flushes a file written through stdio and waits until its bytes are on
+// disk; false when any write to it failed.
+bool syncFile(std::FILE* file);
+
+// The process's current folder (unreadable, "/" unless told otherwise, when
+// it cannot be read), and a change of it (false when the folder cannot be
+// entered).
+std::string currentFolder(const char* unreadable = "/");
 bool enterFolder(const std::string& folder);
+
+// Makes a folder readable and writable by all the umask allows; false when
+// it could not be made (it may exist already).
+bool makeFolder(const std::string& folder);
+
+// The names in a folder, "." and ".." left out, in the system's order; empty
+// when the folder cannot be read.
+std::vector<std::string> folderNames(const std::string& folder);
+
+// When a regular file was last changed, in seconds since 1970; nothing when
+// path is missing or names no regular file (a folder, a device).
+std::optional<int64_t> regularFileChanged(const std::string& path);
+
+// Gives the file at path a second name, newPath, without ever replacing a
+// file of that name: Taken when the name is in use already.
+enum class NewName { Made, Taken, Failed };
+NewName addFileName(const std::string& path, const std::string& newPath);
+
+// Renames a file unless newPath is taken (then both stay as they were).
+bool renameWithoutReplacing(const std::string& path, const std::string& newPath);
 
 }  // namespace platform

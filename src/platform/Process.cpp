@@ -51,6 +51,8 @@ bool spawnDetached(const std::vector<std::string>& argv) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+int processId() { return static_cast<int>(getpid()); }
+
 bool runningAsRoot() { return geteuid() == 0; }
 
 void atProcessEnd(void (*cleanup)()) {

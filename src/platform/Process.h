@@ -11,6 +11,9 @@ namespace platform {
 // detached; does not wait. False when it could not be started.
 bool spawnDetached(const std::vector<std::string>& argv);
 
+// This process's id: a name of its own for a temporary file.
+int processId();
+
 // True when the process runs as root (it may then reach the port's
 // registers directly).
 bool runningAsRoot();

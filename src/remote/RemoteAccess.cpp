@@ -143,11 +143,6 @@ void RemoteAccess::revokeAll() {
   saveFile();
 }
 
-void RemoteAccess::newCode() {
-  std::lock_guard<std::mutex> g(lock);
-  drawCode();
-}
-
 void RemoteAccess::saveFile() {
   if (tokenFile.empty()) return;
   // Writers queue here, never under the lock the token checks take; a

@@ -48,8 +48,6 @@ struct RemoteAccess {
   // Main loop, from the menu: forgets every token (file rewritten) and
   // draws a new code.
   void revokeAll();
-  // Draws a new code (the organist asked to show pairing again).
-  void newCode();
 
  private:
   mutable std::mutex lock;

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "organ/ReplayTempo.h"
 #include "platform/LoopWake.h"
 #include "platform/Text.h"
 #include "remote/Json.h"
@@ -146,7 +147,8 @@ HttpReply replay(RemoteHub& hub, const JsonValue& body) {
     int percent = 0;
     const JsonValue* p = body.find("percent");
     if (!p || !p->asInt(kReplayTempoMin, kReplayTempoMax, percent) || !onlyKeys(body, {"action", "percent"}))
-      return error(400, "attendu : {\"action\": \"tempo\", \"percent\": 25..200}");
+      return error(400, "attendu : {\"action\": \"tempo\", \"percent\": " + std::to_string(kReplayTempoMin) + ".." +
+                            std::to_string(kReplayTempoMax) + "}");
     r.command = RemoteCommand::ReplayTempo;
     r.a = percent;
   } else if (body.members.size() != 1) {

@@ -31,6 +31,3 @@ struct RemoteReplayHooks {
 };
 
 extern RemoteReplayHooks gRemoteReplayHooks;
-
-constexpr int kReplayTempoMin = 25;
-constexpr int kReplayTempoMax = 200;

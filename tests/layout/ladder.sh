@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The folders under src/ form a ladder: a file includes only its own folder
 # and the folders below it, and only src/platform sees the window system,
-# drawing, MIDI, JACK, HTTP or kernel headers. Equal rungs (config and codegen, for
+# drawing, MIDI, JACK, HTTP or kernel headers, or the operating system's own
+# (POSIX) headers: folders, files, processes and descriptors are reached
+# through the functions of src/platform. Equal rungs (config and codegen, for
 # example) do not include each other either.
 set -u
 src=${2:-$1}/src
@@ -31,6 +33,10 @@ while IFS= read -r file; do
     elif [[ $inc =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|cairo|rtmidi/|RtMidi|jack/|linux/|alsa/|httplib) ]]; then
       if [ "$folder" != platform ]; then
         echo "$rel:$line: platform header outside src/platform: ${inc#*include}"; bad=1
+      fi
+    elif [[ $inc =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(sys/|net/|netinet/|arpa/|(dirent|unistd|fcntl|poll|spawn|signal|syslog|strings|sched|pthread|pwd|grp|termios|dlfcn)\.h\>) ]]; then
+      if [ "$folder" != platform ]; then
+        echo "$rel:$line: operating-system header outside src/platform (call a function of src/platform instead): ${inc#*include}"; bad=1
       fi
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file")

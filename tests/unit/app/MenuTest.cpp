@@ -129,10 +129,18 @@ TEST_F(MenuTest, OpenOrganFileRestartsWithTheChosenFile) {
 
 TEST_F(MenuTest, OpenOrganFileRefusesAPathTheNextCycleCannotHold) {
   // 256 to 259 characters fit the chooser but not the organ's 256-byte path.
-  std::string folder = root + "/" + std::string(200, 'd');
+  // The path is made 257 long from wherever the scratch folder lies: folders
+  // of at most 200 characters (a name holds 255), then the file.
+  constexpr size_t kLength = 257;
+  constexpr size_t kFolderName = 200;
+  const std::string file = ".wri";
+  ASSERT_LT(root.size() + 2 + file.size(), kLength) << "scratch folder too deep: " << root;
+  std::string folder = root;
+  while (kLength - folder.size() > 1 + kFolderName + 1 + 1 + file.size())
+    folder += "/" + std::string(kFolderName, 'd');
   fs::create_directories(folder);
-  std::string path = folder + "/" + std::string(257 - folder.size() - 5, 'n') + ".wri";
-  ASSERT_EQ(path.size(), 257u);
+  std::string path = folder + "/" + std::string(kLength - folder.size() - 1 - file.size(), 'n') + file;
+  ASSERT_EQ(path.size(), kLength);
   queueChooserAnswer(d, path);
   EXPECT_EQ(command(1), -1);
   EXPECT_STREQ(o.organFilePath, "orgue.wri");

@@ -27,8 +27,7 @@ struct BaseOrgan : ::testing::Test {
 };
 
 TEST_F(BaseOrgan, GeneralSettings) {
-  EXPECT_EQ(organ.portBase, 0x378);
-  EXPECT_EQ(organ.hallPortBase, 0x278);
+  EXPECT_EQ(organ.portBase, 0x378);  // not the 0x278 of PORT_BASE_HALL, read after it
   EXPECT_STREQ(organ.midiInputName, "Teensy MIDI");
   EXPECT_STREQ(organ.midiOutputName, "GrandOrgue");
   EXPECT_EQ(organ.keyboardCount, 3);
@@ -38,13 +37,6 @@ TEST_F(BaseOrgan, GeneralSettings) {
   EXPECT_EQ(organ.rankCount, 4);
   EXPECT_EQ(organ.outputFlags, kDriveRelayCards);
   EXPECT_EQ(organ.buttonTextColour, 0);
-  // Register addresses follow the base: data, status + 1, control + 2.
-  EXPECT_EQ(organ.dataPort, 0x378);
-  EXPECT_EQ(organ.statusPort, 0x379);
-  EXPECT_EQ(organ.controlPort, 0x37A);
-  EXPECT_EQ(organ.hallDataPort, 0x278);
-  EXPECT_EQ(organ.hallStatusPort, 0x279);
-  EXPECT_EQ(organ.hallControlPort, 0x27A);
 }
 
 TEST_F(BaseOrgan, RankLinesAndTheirPictureGrid) {

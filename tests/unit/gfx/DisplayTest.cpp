@@ -23,13 +23,6 @@ TEST(Display, Conversions) {
   EXPECT_EQ(d.toPixelY(100), 154);
   // Client coordinates are unsigned 16-bit.
   EXPECT_EQ(d.toLogicalX(-1), 65535 * 640 * 2 / 2560);
-  Rect r{10, 20, 30, 40};
-  Display::offsetRect(r, 5, -5);
-  EXPECT_EQ(r.left, 15); EXPECT_EQ(r.right, 25); EXPECT_EQ(r.top, 25); EXPECT_EQ(r.bottom, 35);
-  Display::placeRect(r, 100, 200);
-  EXPECT_EQ(r.left, 100); EXPECT_EQ(r.right, 110); EXPECT_EQ(r.top, 200); EXPECT_EQ(r.bottom, 210);
-  Display::scaleRect(r, 2);
-  EXPECT_EQ(r.right, 220); EXPECT_EQ(r.bottom, 420);
 }
 
 TEST(Display, AbsurdScreenValuesKeepThePreviousOnes) {

@@ -49,7 +49,6 @@ TEST(MidiRecorderFile, KeyChangesReadBackInTheirTracksAndChannels) {
   r.capture(m, 3000);
   r.stop(3250);                          // the pedal key 7 is still held
   ASSERT_EQ(r.events.size(), 7u);
-  EXPECT_EQ(r.heldAtEnd(), 1);
 
   std::string dir = makeScratchDir("recfile");
   std::string path = dir + "/filemidi.mid";

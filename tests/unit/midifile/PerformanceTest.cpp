@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -130,6 +131,10 @@ TEST_F(PerformanceTest, RecordingsAreNeverOverwrittenAndListNewestFirst) {
   EXPECT_EQ(second.substr(second.size() - 6), "_2.mid");
   EXPECT_EQ(readText(first), before);
 
+  // Only regular .mid files are recordings.
+  std::filesystem::create_directories(dir + "/dossier.mid");
+  writeText(dir + "/notes.txt", "x");
+  writeText(dir + "/.cache.mid", "x");
   std::vector<RecordingInfo> list = listRecordings(dir);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].lengthMs, 60u);

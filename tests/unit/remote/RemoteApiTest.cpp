@@ -3,8 +3,12 @@
 // good ones are queued for the main loop whole.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 
+#include "organ/ReplayTempo.h"
 #include "remote/RemoteApi.h"
 #include "remote/RemoteLink.h"
 
@@ -119,6 +123,42 @@ TEST_F(Api, GoodRequestsReachTheMainLoopWhole) {
     }
   }
   EXPECT_EQ(queued(), 0);
+}
+
+// The remote offers the tempo range the replay plays, no more: a value the
+// replay would clamp is refused, naming the range.
+TEST_F(Api, ReplayTempoIsTheReplaysRange) {
+  hub.replayAvailable = true;
+  struct Case {
+    int percent;
+    int status;
+  } cases[] = {{kReplayTempoMin - 1, 400}, {kReplayTempoMin, 200}, {100, 200},
+               {kReplayTempoMax, 200},     {kReplayTempoMax + 1, 400}, {25, 400}};
+  const std::string range = std::to_string(kReplayTempoMin) + ".." + std::to_string(kReplayTempoMax);
+  for (const Case& c : cases) {
+    const platform::HttpReply r =
+        call("POST", "/api/replay", "{\"action\":\"tempo\",\"percent\":" + std::to_string(c.percent) + "}");
+    EXPECT_EQ(r.status, c.status) << c.percent;
+    if (c.status == 400) {
+      EXPECT_NE(r.body.find(": " + range + "}"), std::string::npos) << r.body;
+      continue;
+    }
+    Request q;
+    ASSERT_TRUE(ring->take(q));
+    EXPECT_EQ(q.kind, RequestKind::ReplayTempo);
+    EXPECT_EQ(q.a, c.percent);
+  }
+  EXPECT_EQ(queued(), 0);
+
+  // The page's slider spans the same range.
+  std::ifstream page(std::string(ORGUE_SOURCE_DIR) + "/web/remote/index.html");
+  std::stringstream html;
+  html << page.rdbuf();
+  std::smatch m;
+  const std::string text = html.str();
+  ASSERT_TRUE(std::regex_search(text, m, std::regex("<input id=\"tempo\" type=\"range\" min=\"(\\d+)\" max=\"(\\d+)\"")));
+  EXPECT_EQ(std::stoi(m[1]), kReplayTempoMin);
+  EXPECT_EQ(std::stoi(m[2]), kReplayTempoMax);
 }
 
 TEST_F(Api, PairingRefusesWrongCodesThenShutsForTheMinute) {

@@ -1,9 +1,8 @@
+// A recorded performance as a Standard MIDI File: written as a new file
+// that never replaces another, and read back for replay.
 #include "midifile/Performance.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -14,6 +13,8 @@
 #include "organ/Actions.h"
 #include "organ/Controls.h"
 #include "organ/StopPanel.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace {
@@ -33,148 +34,7 @@ constexpr int kMetaLength = 6;   // id, tag, kind, two bytes of value
 constexpr int kMarkerType = 0x06;
 constexpr char kEndMarker[] = "FIN";
 
-}  // namespace
-
-// ---- The event store ----
-
-PerformanceEvents::PerformanceEvents() { blocks_.reserve(64); }
-
-void PerformanceEvents::reset() {
-  if (blocks_.size() > kReservedBlocks) blocks_.resize(kReservedBlocks);
-  while (blocks_.size() < kReservedBlocks) blocks_.push_back(std::make_unique<PerformanceEvent[]>(kBlockEvents));
-  capacity_ = blocks_.size() * kBlockEvents;
-  count_ = 0;
-}
-
-void PerformanceEvents::grow() {
-  blocks_.push_back(std::make_unique<PerformanceEvent[]>(kBlockEvents));
-  capacity_ += kBlockEvents;
-}
-
-// ---- The capture ----
-
-namespace {
-
-uint32_t since(const PerformanceRecorder& r, uint64_t nowMs) {
-  return nowMs > r.startMs ? static_cast<uint32_t>(nowMs - r.startMs) : 0;
-}
-
-void pushStop(PerformanceRecorder& r, uint32_t ms, int block, int index, const Stop& s, uint8_t state) {
-  PerformanceEvent e;
-  e.ms = ms;
-  e.kind = kPerfStop;
-  e.a = static_cast<uint8_t>(block);
-  e.b = state;
-  e.c = static_cast<uint8_t>(index);
-  e.value = static_cast<int16_t>(std::clamp(s.stopNumber, -32768, 32767));
-  r.events.push(e);
-}
-
-void pushValue(PerformanceRecorder& r, uint32_t ms, uint8_t kind, int value) {
-  PerformanceEvent e;
-  e.ms = ms;
-  e.kind = kind;
-  e.value = static_cast<int16_t>(value);
-  r.events.push(e);
-}
-
-void captureKeys(PerformanceRecorder& r, Organ& o, uint32_t ms) {
-  for (int k = 0; k < r.keyboards; ++k) {
-    const uint64_t mask = playedKeys(o, k);
-    uint64_t changed = mask ^ r.seenKeys[k];
-    if (changed == 0) continue;
-    r.seenKeys[k] = mask;
-    while (changed) {
-      const int key = __builtin_ctzll(changed);
-      changed &= changed - 1;
-      PerformanceEvent e;
-      e.ms = ms;
-      e.kind = kPerfKey;
-      e.a = static_cast<uint8_t>(k);
-      e.b = (mask >> key & 1) == 0 ? 1 : 0;
-      e.value = static_cast<int16_t>(kLowestNote + key);
-      r.events.push(e);
-    }
-  }
-}
-
-}  // namespace
-
-void PerformanceRecorder::start(Organ& o, uint64_t nowMs) {
-  events.reset();
-  startMs = nowMs;
-  lastMs = 0;
-  running = true;
-  keyboards = std::min<int>(o.keyboardCount, kKeyboardSlots);
-  stopCount = 0;
-  for (int b = 0; o.stopBlocks && b < o.blockCount; ++b) stopCount += o.stopBlocks[b].stopCount;
-  seenStops = std::make_unique<uint8_t[]>(stopCount > 0 ? stopCount : 1);
-  // The registration in force, every stop and coupler, drawn or not, so a
-  // replay starts from exactly this panel.
-  int n = 0;
-  for (int b = 0; o.stopBlocks && b < o.blockCount; ++b) {
-    StopBlock& blk = o.stopBlocks[b];
-    for (int i = 0; i < blk.stopCount; ++i, ++n) {
-      const uint8_t state = blk.stops[i].stateByte.load(std::memory_order_relaxed);
-      seenStops[n] = state;
-      pushStop(*this, 0, b, i, blk.stops[i], state);
-    }
-  }
-  seenExpression = o.expressionSent;
-  if (seenExpression >= 0) pushValue(*this, 0, kPerfExpression, seenExpression);
-  seenTransposition = o.transposition.load(std::memory_order_relaxed);
-  pushValue(*this, 0, kPerfTransposition, seenTransposition);
-  // Keys already held are pressed at the start.
-  for (uint64_t& m : seenKeys) m = kAllReleased;
-  captureKeys(*this, o, 0);
-}
-
-void PerformanceRecorder::capture(Organ& o, uint64_t nowMs) {
-  if (!running) return;
-  const uint32_t ms = since(*this, nowMs);
-  lastMs = ms;
-  captureKeys(*this, o, ms);
-  int n = 0;
-  for (int b = 0; o.stopBlocks && b < o.blockCount; ++b) {
-    StopBlock& blk = o.stopBlocks[b];
-    for (int i = 0; i < blk.stopCount && n < stopCount; ++i, ++n) {
-      const uint8_t state = blk.stops[i].stateByte.load(std::memory_order_relaxed);
-      if (state == seenStops[n]) continue;
-      seenStops[n] = state;
-      pushStop(*this, ms, b, i, blk.stops[i], state);
-    }
-  }
-  if (o.expressionSent != seenExpression && o.expressionSent >= 0) {
-    seenExpression = o.expressionSent;
-    pushValue(*this, ms, kPerfExpression, seenExpression);
-  }
-  const int t = o.transposition.load(std::memory_order_relaxed);
-  if (t != seenTransposition) {
-    seenTransposition = t;
-    pushValue(*this, ms, kPerfTransposition, t);
-  }
-}
-
-void PerformanceRecorder::note(uint8_t kind, int value, int a, int c, uint64_t nowMs) {
-  if (!running) return;
-  PerformanceEvent e;
-  e.ms = since(*this, nowMs);
-  e.kind = kind;
-  e.value = static_cast<int16_t>(value);
-  e.a = static_cast<uint8_t>(a);
-  e.c = static_cast<uint8_t>(c);
-  events.push(e);
-}
-
-void PerformanceRecorder::stop(uint64_t nowMs) {
-  if (!running) return;
-  lastMs = since(*this, nowMs);
-  running = false;
-}
-
-// ---- The file ----
-
-namespace {
+// ---- Writing ----
 
 struct TrackWriting {
   const PerformanceRecorder* r = nullptr;
@@ -304,21 +164,22 @@ std::string writePerformanceFile(const PerformanceRecorder& r, int keyboards, co
   writer.userData = &t;
   writer.trackWriter = writeTrack;
   writer.errorHook = ignoreError;
-  const std::string temporary = folder + "/.enregistrement-" + std::to_string(getpid()) + ".tmp";
+  const std::string temporary = folder + "/.enregistrement-" + std::to_string(platform::processId()) + ".tmp";
   std::FILE* f = std::fopen(temporary.c_str(), "wb");
   if (!f) return {};
   writeMidiFile(writer, 1, static_cast<uint16_t>(keyboards + 2), kPerformanceDivision, f);
-  bool ok = !writer.repositionFailed && std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
+  bool ok = !writer.repositionFailed && platform::syncFile(f);
   ok = std::fclose(f) == 0 && ok;
   std::string path;
-  // link() refuses an existing name: an earlier recording is never replaced.
+  // A taken name is never reused: an earlier recording is never replaced.
   for (int attempt = 1; ok && attempt < 1000; ++attempt) {
     const std::string candidate = folder + "/" + nameFor(startEpochSeconds, attempt);
-    if (link(temporary.c_str(), candidate.c_str()) == 0) {
+    const platform::NewName made = platform::addFileName(temporary, candidate);
+    if (made == platform::NewName::Made) {
       path = candidate;
       break;
     }
-    if (errno != EEXIST) break;
+    if (made != platform::NewName::Taken) break;
   }
   std::remove(temporary.c_str());
   return path;
