@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gfx/MessageBox.h"
+#include "gfx/MessageBoxDrawn.h"
 
 WindowHooks gWindowHooks;
 WaitHooks gWaitHooks;
@@ -62,8 +63,14 @@ platform::Canvas* Display::target() const {
 }
 
 void Display::messageBox(std::string_view text, std::string_view caption) {
-  // On the first screen, where the main window starts.
-  if (ws) ws->messageBox(text, caption, pixelWidth / screens, pixelHeight);
+  if (!ws) return;
+  const bool inWindow = ws->kind == platform::WindowSystem::Kind::Sdl || drawnMessageBoxes;
+  if (inWindow && window[kMainWindow] && dc[kMainWindow]) {
+    runDrawnMessageBox(*this, text, caption);
+    return;
+  }
+  // Before the main window exists: on the first screen, where it will start.
+  ws->messageBox(text, caption, pixelWidth / screens, pixelHeight);
 }
 
 void Display::selectFont(int n) {

@@ -232,7 +232,13 @@ struct Display {
 
   // The surface drawing goes to, or null while the current window has no context.
   platform::Canvas* target() const;
+  // A box with one OK button (Windows-1252 texts). Once the main window is
+  // up it is drawn in it and waited for in the console's own loop; before
+  // that it is the window system's box (a line on standard error headless).
   void messageBox(std::string_view text, std::string_view caption);
+  // Boxes drawn in the main window on the scripted backend too, as in a real
+  // window (tests); headless runs keep the line on standard error.
+  bool drawnMessageBoxes = false;
 };
 
 // The window the drawing calls in its scope go to. Drawing always names its

@@ -24,6 +24,8 @@ bool sdlInputWaiting(SdlBackend* b);
 void sdlPassCompleted(SdlBackend* b);
 void sdlStartTimer(SdlBackend* b, int ms);
 void sdlStopTimer(SdlBackend* b);
+// SDL's modal box: it waits in SDL's loop, so only for start-up errors,
+// before the console's main window exists.
 void sdlMessageBox(SdlBackend* b, const std::string& textUtf8, const std::string& captionUtf8, int screenW,
                    int screenH);
 void sdlPresent(SdlBackend* b, WindowSystem& ws);

@@ -146,6 +146,9 @@ struct WindowSystem {
   // Modal box with one OK button; returns when it is confirmed. It stands
   // in the middle of the first screenW x screenH pixels of the main window
   // (one of the console's screens), or of the whole window when they are 0.
+  // The toolkit's own box holds the calling thread in its loop: it is only
+  // for errors found before the console's main window exists, which draws
+  // its boxes itself afterwards.
   void messageBox(std::string_view textCp1252, std::string_view captionCp1252, int screenW = 0,
                   int screenH = 0);
   // A line for the headless log (standard error); nothing in a real window.
