@@ -225,15 +225,14 @@ bool answersBox(Display& d, const MessageBoxLayout& box, const Event& e) {
 }
 
 // The box's wait for OK: every event of the window system comes through
-// here while the box is up.
+// here while the box is up, and the organ sounds on meanwhile.
 void waitForOk(Display& d, MessageBoxLayout& box) {
   for (;;) {
     // A box opened over this one has closed: this one shows again.
     if (box.shownAt != gBoxesOpened) drawBox(d, box);
-    d.present();
     Event e;
     // No more events: the window system is going away.
-    if (!d.ws->poll(e, true)) return;
+    if (!d.waitEvent(e)) return;
     d.dispatch(e);
     if (answersBox(d, box, e)) return;
   }
