@@ -94,6 +94,7 @@ struct BenchConsole {
     // opens.
     realTime = platform::startRealTime().empty();
     gMidiIo = io.get();
+    console.midi.io = io.get();
     io->midi.start(platform::MidiApi::Simulated);
     gOrgan = organ.get();
     loadOrgan(*organ, "Options.wri");

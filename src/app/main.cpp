@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   // device and message commands.
   static MidiIo midi;
   gMidiIo = &midi;
+  console.midi.io = &midi;
   startMidiService(midi, windows, services.midi, opt.midiLog);
   registerMidiScriptCommands();
   // "action NAME ARG…": the organ actions by name.

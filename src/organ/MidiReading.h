@@ -16,9 +16,10 @@ struct Organ;
 struct OrganMidiShared;
 
 // What the handler works with, handed to it as its context pointer by the
-// driver: the transport, the engine whose ring takes its requests, and the
-// organ and display it acts on (null between cycles: messages are then
-// dropped). Made once by the wiring; the MIDI thread only reads it.
+// driver: the transport, the engine whose ring takes its requests (both
+// set by the wiring before any input opens), and the organ and display it
+// acts on (null between cycles: messages are then dropped). The MIDI thread
+// only reads it.
 struct MidiReader {
   MidiIo* io = nullptr;
   Engine* engine = nullptr;

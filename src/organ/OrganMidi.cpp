@@ -132,7 +132,6 @@ void enumerateMidiDevices(Organ& organ, Display& display, MidiReader& reader) {
 void openMidiDevices(Organ& organ, Display& display, MidiReader& reader) {
   MidiIo* io = gMidiIo;
   if (!io) return;
-  reader.io = io;
   if (io->openInput(display, organ.midiInputName, onMidiInput, &reader) == kMidiOpenFailed) endForMidiError(organ);
   const int out = io->openOutput(display, organ.midiOutputName);
   if (out == kMidiOpenFailed) {

@@ -13,6 +13,7 @@
 #include "app/Console.h"
 #include "app/OrganLoading.h"
 #include "midi/MidiIo.h"
+#include "organ/Actions.h"
 #include "organ/Organ.h"
 #include "organ/RelayBus.h"
 #include "platform/Files.h"
@@ -227,6 +228,96 @@ TEST_F(DemoOnThePort, ChangedBytesFirstAndEveryRankWithin20Ms) {
     }
     EXPECT_GE(times.back() + 20, kEnd) << "rank " << r;
   }
+}
+
+// A button's flash holds the screen, never the pipes: a note played and let
+// go during ENREG's 200 ms reaches its card and leaves it within the pass
+// that follows each, and every rank keeps its refresh throughout.
+TEST_F(DemoOnThePort, ANoteDuringAFlashSoundsAndTheRefreshGoesOn) {
+  constexpr uint64_t kFlash = 40, kPlayed = 90, kReleased = 110, kEnd = 300;
+  // Each access stamped with the virtual millisecond it went out in, in
+  // passes and waits alike; the key moves at its times, as the MIDI thread
+  // moves it.
+  hd->ws.scripted.onTick = [this] {
+    const uint64_t t = hd->ws.nowMs();
+    at.resize(gPort.recorded.size(), t - 1);
+    if (t == kPlayed) organ->heldKeys[kKeysConsole][0].fetch_and(~(uint64_t{1} << 4));
+    if (t == kReleased) organ->heldKeys[kKeysConsole][0].fetch_or(uint64_t{1} << 4);
+  };
+  hd->ws.scripted.feed = [this] {
+    hd->ws.scripted.waitRemaining = 1;
+    return true;
+  };
+  gWaitHooks.sound = [](void*) { consoleEngineStep(); };
+  gWaitHooks.deadlineMs = [](void*, uint64_t now) { return engineDeadlineMs(gConsole->engine, now); };
+  passUntil(kFlash);
+  hd->display->flash(200);
+  EXPECT_GE(hd->ws.nowMs(), kFlash + 200);
+  passUntil(kEnd);
+  gWaitHooks = WaitHooks{};
+  hd->ws.scripted.onTick = nullptr;
+
+  // Montre 8's card (CARTE1X64 at 07) carries pipe 4 in bit 7 of
+  // sub-address 3: written alone, on, in the millisecond of the key, and
+  // off in that of its release.
+  const auto& w = gPort.recorded;
+  ASSERT_EQ(w.size() % 14, 0u);
+  std::vector<uint64_t> on, montreRank;
+  for (size_t b = 0; b < w.size(); b += 14) {
+    if ((w[b + 2].value & 0xF8) != 0 || (w[b].value & 8) != 0) continue;  // another card
+    if (w[b + 2].value == 0x03 && w[b + 8].value == 0x7F) on.push_back(at[b]);
+    if (w[b + 2].value == 0x00) montreRank.push_back(at[b]);
+  }
+  ASSERT_FALSE(on.empty()) << "the note never reached its card";
+  EXPECT_EQ(on.front(), kPlayed);
+  EXPECT_LT(on.back(), kReleased);
+  // The rank's whole write (sub-address 0 first) comes again and again
+  // within 20 ms, during the flash as before and after it.
+  for (size_t i = 1; i < montreRank.size(); ++i) EXPECT_LE(montreRank[i] - montreRank[i - 1], 20u) << montreRank[i];
+  EXPECT_GE(montreRank.back() + 20, kEnd);
+}
+
+// Two sources on one key: the release of one leaves the pipe sounding
+// until the other lets go too.
+TEST_F(DemoOnThePort, EachSourceLetsGoOfItsOwnKeysOnly) {
+  passUntil(10);
+  const uint64_t pipe = uint64_t{1} << 4;
+  organ->heldKeys[kKeysConsole][0].fetch_and(~pipe);
+  ASSERT_TRUE(actionKey(*organ, kKeysReplay, 0, kLowestNote + 4, true));
+  passUntil(20);
+  EXPECT_EQ(organ->m_som[0].mask & pipe, 0u);
+  organ->heldKeys[kKeysConsole][0].fetch_or(pipe);  // the console's note-off
+  passUntil(30);
+  EXPECT_EQ(organ->m_som[0].mask & pipe, 0u) << "the replay still holds it";
+  ASSERT_TRUE(actionKey(*organ, kKeysReplay, 0, kLowestNote + 4, false));
+  passUntil(40);
+  EXPECT_EQ(organ->m_som[0].mask & pipe, pipe);
+}
+
+// A layer beside the drawn registration brings a stop on or takes it away
+// for the routing, and leaves the organist's state byte (what ENREG stores)
+// as it was.
+TEST_F(DemoOnThePort, StopLayersSoundWithoutTouchingTheDrawnState) {
+  const uint64_t pipe = uint64_t{1} << 4;
+  Stop& montre = organ->stopBlocks[0].stops[0];
+  montre.stateByte = 0;
+  organ->heldKeys[kKeysConsole][0].fetch_and(~pipe);
+  passUntil(10);
+  EXPECT_EQ(organ->m_som[0].mask & pipe, pipe);
+  ASSERT_TRUE(actionStopLayer(*organ, kStopLayerCrescendo, 0, true, false));
+  passUntil(20);
+  EXPECT_EQ(organ->m_som[0].mask & pipe, 0u);
+  EXPECT_EQ(montre.stateByte.load(), 0);
+  // Drawn, but taken away by another layer: the taking away wins.
+  montre.stateByte = kStopDrawn;
+  ASSERT_TRUE(actionStopLayer(*organ, kStopLayerTutti, 0, false, true));
+  passUntil(30);
+  EXPECT_EQ(organ->m_som[0].mask & pipe, pipe);
+  actionClearStopLayer(*organ, kStopLayerTutti);
+  actionClearStopLayer(*organ, kStopLayerCrescendo);
+  passUntil(40);
+  EXPECT_EQ(organ->m_som[0].mask & pipe, 0u);  // drawn again, as the organist left it
+  EXPECT_FALSE(actionStopLayer(*organ, kStopLayerTutti, organ->stopLayers.stops, true, false));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gfx/Display.h"
 #include "midifile/MidiRecorder.h"
 #include "midifile/Replay.h"
+#include "organ/Engine.h"
 #include "organ/Organ.h"
 #include "support/TestSupport.h"
 #include "app/Console.h"
@@ -180,3 +181,26 @@ TEST_F(MidiRecorderScreen, CounterReplacesWhatItShowed) {
 }
 
 }  // namespace
+
+// The recorder screen runs the engine in each of its passes: a stop drawn
+// from the phone while it is up is drawn at once, not when the organist
+// leaves the screen.
+TEST_F(MidiRecorderScreen, RequestsAreDrawnIntoTheOrganWhileTheScreenIsUp) {
+  organ->blockCount = 1;
+  organ->stopBlocks.reset(new StopBlock[1]);
+  organ->stopBlocks[0].createStops(2);
+  organ->stopBlocks[0].stops[1].stopNumber = 7;
+  auto engine = std::make_unique<Engine>();
+  engine->organ = organ.get();
+  gRecorderHooks.engine = engine.get();
+  recorder.drawScreen(*organ, *h.display);
+  Request q;
+  q.kind = RequestKind::SetStop;
+  q.a = 7;
+  q.b = 1;
+  ASSERT_TRUE(postRequest(*engine, kFromRemote, q));
+  EXPECT_EQ(recorder.recorderStep(*organ, *h.display), kRecorderStays);
+  EXPECT_EQ(organ->stopBlocks[0].stops[1].stateByte.load(), kStopDrawn);
+  EXPECT_FALSE(requestsWaiting(*engine));
+  gRecorderHooks.engine = nullptr;
+}
