@@ -24,6 +24,7 @@
 #include "organ/Routing.h"
 #include "organ/ScreenRedraw.h"
 #include "organ/StopPanel.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "vkeys/VirtualKeyboards.h"
 
@@ -118,12 +119,17 @@ void setConsoleTitle(Organ& o) {
 void closeOrgan(Organ& o) {
   if (o.closed) return;
   o.closed = 1;
+  // The organ's files are where it was loaded: a chooser that opened
+  // another organ has moved the current folder to that one's.
+  const std::string here = platform::currentFolder();
+  const bool moved = o.homeFolder[0] != '\0' && here != o.homeFolder && platform::enterFolder(o.homeFolder);
   // What the organist played is kept: a recording running is stored.
   if (recordRunning()) recordStop(o);
   replayStop(o);
   // The sampler keeps no note of a key that goes with this organ.
   releaseVirtualKeys(o);
   saveCombinationFile(o);
+  if (moved) platform::enterFolder(here);
 }
 
 uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
@@ -181,6 +187,7 @@ int mainLoopPass(Organ& o) {
 int runCycle(Organ& o, const char* path) {
   Display& d = *gDisplay;
   ConsoleEngine& c = *gConsole;
+  platform::copyBounded(o.homeFolder, platform::currentFolder());
   loadOrgan(o, path);
   // The port's base address is in the organ file: open it once that is read,
   // at every load (the port may have come back, or be another one now).

@@ -444,6 +444,9 @@ struct OrganState {
   Light lights[kLights];
   // The cycle's end was done (closeOrgan): nothing is saved twice.
   uint8_t closed = 0;
+  // The folder the organ was loaded in: its files' bare names mean this
+  // folder, wherever a chooser has moved the current one since.
+  char homeFolder[4096] = {};
   // The board asked for the power-off; a MIDI fault waits for its box.
   uint8_t shutdownRequested = 0;
   MidiFaultWaiting midiFault;

@@ -158,10 +158,13 @@ TEST_F(MenuTest, OpenCombinationsThenSaveWritesTheBareNameInTheNewFolder) {
   std::memcpy(&bytes[1000 * kStops], "Entree", 6);
   writeText(root + "/jeux/dimanche.ORG", bytes);
   o.currentCombination = 7;
+  o.combinationNumberButton.setLabel("  7");
   queueChooserAnswer(d, root + "/jeux/dimanche.ORG");
   EXPECT_EQ(press(item(2)), 1);
   EXPECT_EQ(o.menuOpen, 0);
   EXPECT_EQ(o.currentCombination, 0);
+  // The number shown is the combination ENREG now stores into.
+  EXPECT_EQ(o.combinationNumberButton.labelText(), "  0");
   EXPECT_EQ(o.stopBlocks[0].stops[1].stateByte, 1);
   EXPECT_STREQ(o.combinationFilePath, "dimanche.ORG");
   EXPECT_EQ(o.combinationFileButton.labelText(), "dimanche.ORG");
