@@ -119,17 +119,19 @@ void setConsoleTitle(Organ& o) {
 void closeOrgan(Organ& o) {
   if (o.closed) return;
   o.closed = 1;
-  // The organ's files are where it was loaded: a chooser that opened
+  // The organ's files are where they were read: a chooser that opened
   // another organ has moved the current folder to that one's.
   const std::string here = platform::currentFolder();
-  const bool moved = o.homeFolder[0] != '\0' && here != o.homeFolder && platform::enterFolder(o.homeFolder);
+  auto enter = [&](const char* folder) { return folder[0] != '\0' && platform::enterFolder(folder); };
   // What the organist played is kept: a recording running is stored.
+  enter(o.organFolder);
   if (recordRunning()) recordStop(o);
   replayStop(o);
   // The sampler keeps no note of a key that goes with this organ.
   releaseVirtualKeys(o);
+  enter(o.combinationFolder);
   saveCombinationFile(o);
-  if (moved) platform::enterFolder(here);
+  platform::enterFolder(here);
 }
 
 uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
@@ -187,7 +189,8 @@ int mainLoopPass(Organ& o) {
 int runCycle(Organ& o, const char* path) {
   Display& d = *gDisplay;
   ConsoleEngine& c = *gConsole;
-  platform::copyBounded(o.homeFolder, platform::currentFolder());
+  platform::copyBounded(o.organFolder, platform::currentFolder());
+  platform::copyBounded(o.combinationFolder, o.organFolder);
   loadOrgan(o, path);
   // The port's base address is in the organ file: open it once that is read,
   // at every load (the port may have come back, or be another one now).

@@ -23,6 +23,7 @@
 #include "organ/CombinationFile.h"
 #include "organ/Combinations.h"
 #include "organ/Organ.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "vkeys/VirtualKeyboards.h"
 
@@ -117,6 +118,7 @@ Outcome openCombinationFile(Organ& o) {
   // chooser moved to.
   std::string name = fileNameOf(path);
   platform::copyBounded(o.combinationFilePath, name);
+  platform::copyBounded(o.combinationFolder, platform::currentFolder());
   o.combinationFileButton.setLabel(name);
   o.combinationNameButton.setLabel(std::string_view(o.combinationNameText,
                                                     strnlen(o.combinationNameText, kCombinationNameSize)));
@@ -135,6 +137,7 @@ Outcome saveCombinationFileAs(Organ& o) {
   std::string name = fileNameOf(path);
   if (name.find('.') == std::string::npos) name += kOrgExtension;
   platform::copyBounded(o.combinationFilePath, name);
+  platform::copyBounded(o.combinationFolder, platform::currentFolder());
   saveCombinationFile(o);
   o.menuOpen = 0;
   o.combinationFileButton.setLabel(name);

@@ -444,9 +444,11 @@ struct OrganState {
   Light lights[kLights];
   // The cycle's end was done (closeOrgan): nothing is saved twice.
   uint8_t closed = 0;
-  // The folder the organ was loaded in: its files' bare names mean this
-  // folder, wherever a chooser has moved the current one since.
-  char homeFolder[4096] = {};
+  // The folder the organ was loaded in, and the one its combination file's
+  // bare name means (the folder a combination chooser last moved to): a
+  // chooser that opened another organ has moved the current folder since.
+  char organFolder[4096] = {};
+  char combinationFolder[4096] = {};
   // The board asked for the power-off; a MIDI fault waits for its box.
   uint8_t shutdownRequested = 0;
   MidiFaultWaiting midiFault;
