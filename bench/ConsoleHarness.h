@@ -85,6 +85,7 @@ struct BenchConsole {
       display->openMainWindow();
     } else {
       headless = std::make_unique<HeadlessDisplay>(2, 2560, 740);
+      installConsoleHooks();
       headless->ws.scripted.realTime = true;
       headless->ws.scripted.feed = [] { return true; };  // no script: the console runs on
     }

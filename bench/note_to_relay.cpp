@@ -14,11 +14,18 @@
 // handler's figure splits in two: to the first relay write of the pass that
 // carries the pipe (to_writes_: the loop's wake-up and the steps before the
 // relays), then to the pipe's own byte (in_writes_).
+//
+// The windowless loop also takes the note while the console waits (the
+// second argument): on the idle panel (0), during a button's 200 ms flash
+// (1), and while the MIDI file player plays a piece (2). The pipes must not
+// notice the difference.
 #include <atomic>
 #include <random>
 #include <thread>
 
 #include "ConsoleHarness.h"
+#include "gfx/FileChooser.h"
+#include "midifile/MidiPlayer.h"
 
 namespace {
 
@@ -35,8 +42,16 @@ void stampedHandler(uint32_t packed, void* context) {
   gRealHandler(packed, context);
 }
 
+// Where the note finds the console.
+enum Waiting { kIdlePanel = 0, kInAFlash = 1, kPlayerPlaying = 2 };
+constexpr const char* kWaitingLabel[] = {"", ", during a flash", ", while the player plays"};
+
+// A piece of one note 400 ms long (96 ticks a quarter, 120 a minute).
+constexpr char kPiece[] = "MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\14\0\220\60\144\115\200\60\100\0\377\57\0";
+
 void BM_NoteOnToRelayByte(benchmark::State& state) {
   const bool windowed = state.range(0) != 0;
+  const auto waiting = static_cast<Waiting>(state.range(1));
   BenchConsole c(windowed ? "note_to_relay_window" : "note_to_relay",
                  windowed ? BenchConsole::Screen::RealWindow : BenchConsole::Screen::InMemory);
   if (c.ready) {
@@ -47,6 +62,7 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     c.io->midi.sim.handler.store(stampedHandler);
     c.drawEveryStop();
     c.passes(5);
+    if (waiting == kPlayerPlaying) writeText("piece.mid", std::string(kPiece, sizeof kPiece - 1));
   }
   if (!c.ready) {
     state.SkipWithError("no display for a real window (run under xvfb-run)");
@@ -70,6 +86,22 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     uint64_t out = 0;
     uint64_t passFirstWrite = 0;  // the first port write of the pass that carried the pipe
     int passes = 0;
+    if (waiting != kIdlePanel) {
+      // The console waits from before the note until after it: the flash or
+      // the piece lasts far longer than the note's delay.
+      cards.forgetRecord();
+      Display& d = *gDisplay;
+      if (waiting == kInAFlash) {
+        d.flash(200);
+      } else {
+        queueChooserAnswer(d, "piece.mid");
+        queueChooserCancel(d);
+        midiPlayer().playMidiFiles(*c.organ, d);
+      }
+      out = cards.firstChange(arrived.load());
+      passFirstWrite = out;
+      passes = 1;
+    }
     while (out == 0) {
       cards.forgetRecord();
       mainLoopPass(*c.organ);
@@ -99,9 +131,18 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
   reportPercentiles(state, inPassWrites, "in_writes_");
   std::sort(passCounts.begin(), passCounts.end());
   if (!passCounts.empty()) state.counters["passes_p50"] = passCounts[passCounts.size() / 2];
-  state.SetLabel(std::string(windowed ? "real window" : "windowless real time") + c.schedulingLabel());
+  state.SetLabel(std::string(windowed ? "real window" : "windowless real time") + kWaitingLabel[waiting] +
+                 c.schedulingLabel());
 }
-BENCHMARK(BM_NoteOnToRelayByte)->Arg(0)->Arg(1)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoteOnToRelayByte)
+    ->Args({0, kIdlePanel})
+    ->Args({1, kIdlePanel})
+    ->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
+// A flash or a piece per note: fewer notes.
+BENCHMARK(BM_NoteOnToRelayByte)
+    ->Args({0, kInAFlash})
+    ->Args({0, kPlayerPlaying})
+    ->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -172,8 +172,18 @@ bool WindowSystem::waitStep(uint64_t deadlineMs) {
     s.advance(1);
     return true;
   }
+  // The script's wait on the real clock: sleep until the caller's deadline,
+  // the timer or the wait's end, and wake at once for another thread (a
+  // MIDI message), as the main loop's own wait does.
   if (s.realTime && s.waitUntil > s.now()) {
-    s.advance(1);
+    const uint64_t now = s.now();
+    uint64_t until = std::min(deadlineMs, s.waitUntil);
+    if (s.timerDeadline >= 0) until = std::min(until, static_cast<uint64_t>(s.timerDeadline));
+    if (until > now) {
+      pollfd wake{loopWakeFd(), POLLIN, 0};
+      ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(std::min<uint64_t>(until - now, INT_MAX)));
+    }
+    takeLoopWake();
     return true;
   }
   // The release of a touch comes after one pass; a running delay ends first.
