@@ -27,12 +27,15 @@ void requestRedraw(MidiReader& r) {
 // message says the same again.
 void post(MidiReader& r, RequestKind kind, int a = 0, int b = 0, int c = 0) {
   if (!r.engine) return;
-  Request q;
-  q.kind = kind;
-  q.a = a;
-  q.b = b;
-  q.c = c;
-  postRequest(*r.engine, kFromMidi, q);
+  // Written in its slot: a board's flood costs a few stores a message.
+  r.engine->rings[kFromMidi].emplace([&](Request& q) {
+    q.kind = kind;
+    q.line = 0;
+    q.a = a;
+    q.b = b;
+    q.c = c;
+    q.text[0] = '\0';
+  });
 }
 
 // A note on a channel with no keyboard: the organ file does not describe

@@ -368,6 +368,7 @@ struct StopLayers {
   StopLayer layer[kStopLayers];
   int32_t stops = 0;       // positions in each layer's tables
   uint8_t changed = 0;     // a layer changed since the last combination
+  uint8_t inUse = 0;       // some stop is brought on or taken away
 };
 
 // The keys after the MIDI thread, and the pipes they sound (main loop).

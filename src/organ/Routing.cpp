@@ -22,18 +22,26 @@ inline uint64_t soundsBit(const Stop& s) {
 
 int keyboardsInUse(const Organ& o) { return std::clamp<int>(o.keyboardCount, 0, kKeyboardSlots); }
 
-// Whether n stops (at most eight) sound, one byte each.
+constexpr uint64_t kStopDrawnOfEachByte = 0x0101010101010101ull;
+
+// Whether n stops (at most eight) sound, one byte each. Without a layer in
+// use only the state bytes are read, as the registration alone decides.
 template <int n>
-inline uint64_t drawnFlags(const Stop* stop) {
+inline uint64_t drawnFlags(const Stop* stop, bool layered) {
   uint64_t flags = 0;
+  if (!layered) {
+#pragma GCC unroll 8
+    for (int j = 0; j < n; ++j) flags |= uint64_t{stop[j].stateByte.load(std::memory_order_relaxed)} << (8 * j);
+    return flags & kStopDrawnOfEachByte;
+  }
 #pragma GCC unroll 8
   for (int j = 0; j < n; ++j) flags |= soundsBit(stop[j]) << (8 * j);
   return flags;
 }
 
-inline uint64_t drawnFlags(const Stop* stop, int n) {
+inline uint64_t drawnFlags(const Stop* stop, int n, bool layered) {
   uint64_t flags = 0;
-  for (int j = 0; j < n; ++j) flags |= soundsBit(stop[j]) << (8 * j);
+  for (int j = 0; j < n; ++j) flags |= (layered ? soundsBit(stop[j]) : stop[j].stateByte.load(std::memory_order_relaxed) & kStopDrawn) << (8 * j);
   return flags;
 }
 
@@ -43,6 +51,7 @@ void combineStopLayers(Organ& o) {
   StopLayers& layers = o.stopLayers;
   if (!layers.changed || !o.stopBlocks) return;
   layers.changed = 0;
+  layers.inUse = 0;
   int position = 0;
   for (int b = 0; b < o.blockCount; ++b) {
     StopBlock& blk = o.stopBlocks[b];
@@ -54,6 +63,7 @@ void combineStopLayers(Organ& o) {
       }
       blk.stops[i].layerOn = on ? kStopDrawn : 0;
       blk.stops[i].layerOff = off ? kStopDrawn : 0;
+      layers.inUse |= on | off;
     }
   }
 }
@@ -161,16 +171,17 @@ void routeKeys(Organ& o) {
   // instruction per stop counts.
   uint64_t* stopDrawn = plan.stopDrawn.data();
   uint64_t changed = 0;
+  const bool layered = o.stopLayers.inUse != 0;
   for (const StopSpan& span : plan.stopSpans) {
     const Stop* stop = span.stops;
     uint64_t* seen = stopDrawn + span.firstWord;
     for (const uint64_t* end = seen + span.fullWords; seen != end; ++seen, stop += kStopsPerDrawnWord) {
-      const uint64_t now = drawnFlags<kStopsPerDrawnWord>(stop);
+      const uint64_t now = drawnFlags<kStopsPerDrawnWord>(stop, layered);
       changed |= now ^ *seen;
       *seen = now;
     }
     if (span.tail) {
-      const uint64_t now = drawnFlags(stop, span.tail);
+      const uint64_t now = drawnFlags(stop, span.tail, layered);
       changed |= now ^ *seen;
       *seen = now;
     }

@@ -27,6 +27,17 @@ struct SpscRing {
     written.store(w + 1, std::memory_order_release);
     return true;
   }
+  // Writer only: the value written in its slot by fill(T&), whole before it
+  // is published, without a copy (for values of some size written often).
+  // False when the ring is full and nothing was written.
+  template <typename Fill>
+  bool emplace(Fill&& fill) {
+    const unsigned w = written.load(std::memory_order_relaxed);
+    if (w - taken.load(std::memory_order_acquire) >= Capacity) return false;
+    fill(slots[w & (Capacity - 1)]);
+    written.store(w + 1, std::memory_order_release);
+    return true;
+  }
   // Reader only. False when the ring is empty.
   bool take(T& value) {
     const unsigned t = taken.load(std::memory_order_relaxed);
