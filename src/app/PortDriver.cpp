@@ -14,9 +14,7 @@
 
 namespace {
 
-PortChoice gChoice = PortChoice::Auto;
-uint32_t gSimCostNs = 0;
-bool gDenialShown = false;
+using platform::PortChoice;
 
 // port-status HEX...: what the simulated status register reads next.
 bool portStatusCommand(const ScriptCommand& c) {
@@ -35,9 +33,9 @@ bool portStatusCommand(const ScriptCommand& c) {
 // The port is there but the organist's account may not use it: without this
 // the relay cards would stay silent with no word why. Said once per run; the
 // console then plays on without them, as on a machine with no port.
-void reportDeniedPort(const std::string& device) {
-  if (device.empty() || gDenialShown) return;
-  gDenialShown = true;
+void reportDeniedPort(platform::Port& port, const std::string& device) {
+  if (device.empty() || port.denialReported) return;
+  port.denialReported = true;
   showMessageBox(W("Le port parallèle " + device +
                    " existe mais son accès est refusé : ajoutez l'organiste au groupe lp "
                    "(sudo adduser $USER lp), puis rouvrez la session. "
@@ -56,8 +54,9 @@ bool portRefuseCommand(const ScriptCommand& c) {
 }  // namespace
 
 void startPortService(PortChoice choice, uint32_t simCostNs, const RunOptions& options) {
-  gChoice = choice;
-  gSimCostNs = simCostNs;
+  gPort.choice = choice;
+  // What each access of the simulated port costs, whatever load opens it.
+  gPort.costNs = simCostNs;
   if (!options.portLog.empty() && !platform::openPortLog(gPort, options.portLog))
     std::fprintf(stderr, "orgue : journal du port impossible à créer : %s\n", options.portLog.c_str());
   registerScriptCommand("port-status", portStatusCommand);
@@ -69,9 +68,8 @@ void startPortService(PortChoice choice, uint32_t simCostNs, const RunOptions& o
 // organ may name another base address).
 bool openPortDriver(unsigned base) {
   std::string why;
-  switch (gChoice) {
+  switch (gPort.choice) {
     case PortChoice::Simulated:
-      gPort.costNs = gSimCostNs;
       return platform::openPort(gPort, platform::PortBackend::Simulated, base, &why);
     case PortChoice::None:
       platform::closePort(gPort);
@@ -79,7 +77,7 @@ bool openPortDriver(unsigned base) {
     case PortChoice::Ppdev:
       if (platform::openPort(gPort, platform::PortBackend::Ppdev, base, &why)) return true;
       std::fprintf(stderr, "orgue : port parallèle indisponible : %s\n", why.c_str());
-      reportDeniedPort(gPort.deniedDevice);
+      reportDeniedPort(gPort, gPort.deniedDevice);
       return false;
     case PortChoice::Auto: {
       if (platform::openPort(gPort, platform::PortBackend::Ppdev, base, &why)) return true;
@@ -87,7 +85,7 @@ bool openPortDriver(unsigned base) {
       // Without ppdev, root may still reach the registers directly.
       if (platform::runningAsRoot() && platform::openPort(gPort, platform::PortBackend::IoPorts, base, &why))
         return true;
-      reportDeniedPort(denied);
+      reportDeniedPort(gPort, denied);
       return false;
     }
   }

@@ -8,7 +8,7 @@
 
 #include "app/Options.h"
 
-void startPortService(PortChoice choice, uint32_t simCostNs, const RunOptions& options);
+void startPortService(platform::PortChoice choice, uint32_t simCostNs, const RunOptions& options);
 // Opens the port at the organ file's base address, again at every load: a
 // port refused or missing before, or at another address now, is tried
 // afresh. False when it cannot be used this cycle (the port is then closed).

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   gScreenRedraw = redrawConsoleScreens;
 
   // The option values, in the services' terms.
-  PortChoice portChoice;
+  platform::PortChoice portChoice;
   uint32_t simPortCostNs = 0;
   platform::MidiApi midiApi;
   if (!parsePortOption(opt, portChoice, simPortCostNs))
