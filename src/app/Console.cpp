@@ -187,16 +187,16 @@ long centiseconds() {
 // of the main loop and of the recorder screen's own loop. The performance's
 // capture and replay see keys and stops as they stand before the pass
 // routes them.
-void soundingSteps(Organ& o) {
-  const bool port = relayPortUsable();
+void soundingSteps(Organ& o, RelayBus& bus) {
+  const bool port = relayPortUsable(bus);
   // What the MIDI thread handled up to here is routed by this pass: a wake
   // from now on is input the relay refresh must give way to.
   if (port && (o.outputFlags & kDriveRelayCards)) platform::takeLoopWake();
-  if (port && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
+  if (port && (o.outputFlags & kReadPortInputs)) readPortInputs(bus, o);
   performanceStep(o);
   if (o.outputFlags & kDriveRelayCards) {
     routeKeys(o);
-    sendRelayOutputs(o);
+    sendRelayOutputs(bus, o);
   }
 }
 
@@ -338,12 +338,12 @@ int keyboardCommandStep(Organ& o) {
   return 1;
 }
 
-uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
+uint64_t loopDeadline(const Organ& o, const RelayBus& bus, uint64_t nowMs) {
   uint64_t deadline = nowMs + kDeviceCheckMs;
-  if (relayPortUsable()) {
+  if (relayPortUsable(bus)) {
     if (o.outputFlags & kReadPortInputs) deadline = std::min(deadline, nowMs + kPortPollMs);
     // The first millisecond in which a rank falls due for its refresh.
-    const uint64_t refreshUs = nextRelayRefreshUs(o);
+    const uint64_t refreshUs = nextRelayRefreshUs(bus, o);
     if ((o.outputFlags & kDriveRelayCards) && refreshUs != ~uint64_t{0})
       deadline = std::clamp((refreshUs + 999) / 1000, nowMs, deadline);
   }
@@ -353,7 +353,7 @@ uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
   return deadline;
 }
 
-int mainLoopPass(Organ& o) {
+int mainLoopPass(Organ& o, RelayBus& bus) {
   Display& d = *gDisplay;
   if (o.quitRequested == 1) return kCycleEnd;
   showMonitorLine(o, d);
@@ -378,7 +378,7 @@ int mainLoopPass(Organ& o) {
   if (o.virtualKeyboardMode != 1) releaseVirtualKeys(o);
   openMidiDevices(o, d);
   pulseStep(o, d, centiseconds());
-  soundingSteps(o);
+  soundingSteps(o, bus);
   if (o.ranksWindowShown == 1) {
     DrawingIn ranks(d, kRanksWindow);
     drawOutputRanks(o, d);
@@ -390,17 +390,17 @@ int mainLoopPass(Organ& o) {
   d.ws->passCompleted();
   // Nothing left to do: give the core to the sampler until input comes (a
   // window event, a MIDI message) or the next thing falls due.
-  if (!took && !passPending(o)) d.ws->waitForInput(loopDeadline(o, d.ws->nowMs()));
+  if (!took && !passPending(o)) d.ws->waitForInput(loopDeadline(o, bus, d.ws->nowMs()));
   return kPassContinue;
 }
 
-int runCycle(Organ& o, const char* path) {
+int runCycle(Organ& o, RelayBus& bus, const char* path) {
   Display& d = *gDisplay;
   loadOrgan(o, path);
   // The port's base address is in the organ file: open it once that is read,
   // at every load (the port may have come back, or be another one now).
-  openPortDriver(static_cast<unsigned>(o.portBase));
-  forgetRelayBusTiming();
+  openPortDriver(bus, static_cast<unsigned>(o.portBase));
+  forgetRelayBusTiming(bus);
   enumerateMidiDevices(o, d);
   d.panelRedraw = kRedrawFull;
   resetInputKeys(o, false);
@@ -410,12 +410,12 @@ int runCycle(Organ& o, const char* path) {
   openMidiDevices(o, d);
   o.pendingCommands = kRemoteGeneralCancel;
   for (;;) {
-    int r = mainLoopPass(o);
+    int r = mainLoopPass(o, bus);
     if (r != kPassContinue) return r;
   }
 }
 
-int runConsole() {
+int runConsole(RelayBus& bus) {
   Display& d = *gDisplay;
   platform::copyBounded(gStartPath, "Options.wri");
   readOptionsFile(d);
@@ -429,7 +429,7 @@ int runConsole() {
     organ = std::make_unique<Organ>();
     gOrgan = organ.get();
     platform::copyBounded(organ->organFilePath, gStartPath);
-    int r = runCycle(*organ, gStartPath);
+    int r = runCycle(*organ, bus, gStartPath);
     if (r != kCycleRestart) break;
     // The sampler keeps no note of a key that goes with this organ.
     releaseVirtualKeys(*organ);
@@ -459,12 +459,16 @@ void installConsoleHooks() {
   gMidiHooks.context = &gOrgan;
   gMidiHooks.endForError = endForMidiErrorOfOrgan;
   gVirtualKeyHooks.drawKey = drawKey;
-  gRecorderHooks.soundingSteps = soundingSteps;
-  gRelayBusHooks.nowUs = loopClockUs;
-  gRelayBusHooks.inputWaiting = loopInputWaiting;
   gRecorderHooks.otherWindowPress = recorderOtherPress;
   gRecorderHooks.typedKeys = recorderTypedKeys;
   gActionHooks.commandDone = performanceCommandDone;
   gReplayHooks.nowMs = [] { return gDisplay ? gDisplay->ws->nowMs() : uint64_t{0}; };
   gReplayHooks.logLine = appendLoadLogNote;
+}
+
+void connectRelayBus(RelayBus& bus) {
+  bus.hooks.nowUs = [](void*) { return loopClockUs(); };
+  bus.hooks.inputWaiting = [](void*) { return loopInputWaiting(); };
+  gRecorderHooks.context = &bus;
+  gRecorderHooks.soundingSteps = [](void* context, Organ& o) { soundingSteps(o, *static_cast<RelayBus*>(context)); };
 }

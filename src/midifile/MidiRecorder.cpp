@@ -149,7 +149,7 @@ bool MidiRecorder::store(Display& d) {
 }
 
 int MidiRecorder::recorderStep(Organ& o, Display& d) {
-  if (gRecorderHooks.soundingSteps) gRecorderHooks.soundingSteps(o);
+  if (gRecorderHooks.soundingSteps) gRecorderHooks.soundingSteps(gRecorderHooks.context, o);
   if (recording.running) {
     uint64_t masks[kRecordedKeyboards];
     for (int k = 0; k < kRecordedKeyboards; ++k) masks[k] = o.clav64in[k].load(std::memory_order_relaxed);

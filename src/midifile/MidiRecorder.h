@@ -16,9 +16,11 @@ struct Organ;
 // What the recorder's loop needs of the console above this layer, filled
 // by the start-up wiring. Any entry may be null.
 struct RecorderHooks {
+  // Handed to soundingSteps (the console's relay bus).
+  void* context = nullptr;
   // The steps of a main-loop pass that make the organ sound: key contacts
   // read from the port, routing, relay output.
-  void (*soundingSteps)(Organ& organ) = nullptr;
+  void (*soundingSteps)(void* context, Organ& organ) = nullptr;
   // A press in another window than the recorder's (the virtual keyboards).
   void (*otherWindowPress)(Organ& organ) = nullptr;
   // Typed keys, which play the virtual keyboards.

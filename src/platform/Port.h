@@ -78,6 +78,3 @@ void queueStatus(Port& port, const std::vector<uint8_t>& bytes);
 bool openPortLog(Port& port, const std::string& path);
 
 }  // namespace platform
-
-// The console's one parallel port (main thread only).
-extern platform::Port gPort;
