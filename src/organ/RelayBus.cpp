@@ -129,15 +129,25 @@ uint8_t readContacts(platform::Port& port, uint8_t address) {
 // pile up past the limit, to be written in a row with notes waiting).
 constexpr uint64_t kInputRoomUs = 2000;
 
+// Whether the rank's card hangs on this bus.
+bool onBus(const RelayBus& bus, const OutputRank& rank) { return rank.bus == bus.number; }
+
+// How many ranks this bus sweeps.
+int ranksOn(const RelayBus& bus, const Organ& o) {
+  int n = 0;
+  for (int r = 0; r < o.rankCount; ++r) n += onBus(bus, o.ranks[r]);
+  return n;
+}
+
 // The refresh age and its limit on this port: as set, unless a sweep of
-// every rank takes longer than three quarters of the age.
-uint64_t refreshAgeUs(const RelayBus& bus, const Organ& o) {
+// every rank of the bus takes longer than three quarters of the age.
+uint64_t refreshAgeUs(const RelayBus& bus, int ranks) {
   const uint64_t rank = bus.rankTime.us();
   if (rank == RankTime::kUnknown) return kRelayRefreshUs;
-  return std::max(kRelayRefreshUs, rank * static_cast<uint64_t>(o.rankCount) * 4 / 3);
+  return std::max(kRelayRefreshUs, rank * static_cast<uint64_t>(ranks) * 4 / 3);
 }
-uint64_t refreshLimitUs(const RelayBus& bus, const Organ& o) {
-  const uint64_t age = refreshAgeUs(bus, o);
+uint64_t refreshLimitUs(const RelayBus& bus, int ranks) {
+  const uint64_t age = refreshAgeUs(bus, ranks);
   if (age + kInputRoomUs <= kRelayRefreshLimitUs) return kRelayRefreshLimitUs;
   return age + (kRelayRefreshLimitUs - kRelayRefreshUs);
 }
@@ -191,11 +201,12 @@ void writeRank(RelayBus& bus, Organ& o, int r) {
   refreshRank(bus, o, r, [] { return false; });
 }
 
-// The rank whose card got it longest ago (the first declared among equals).
-int oldestRank(const Organ& o) {
-  int oldest = 0;
-  for (int r = 1; r < o.rankCount; ++r)
-    if (o.m_som[r].sentAtUs < o.m_som[oldest].sentAtUs) oldest = r;
+// The rank of this bus whose card got it longest ago (the first declared
+// among equals); -1 when no rank is on the bus.
+int oldestRank(const RelayBus& bus, const Organ& o) {
+  int oldest = -1;
+  for (int r = 0; r < o.rankCount; ++r)
+    if (onBus(bus, o.ranks[r]) && (oldest < 0 || o.m_som[r].sentAtUs < o.m_som[oldest].sentAtUs)) oldest = r;
   return oldest;
 }
 
@@ -229,6 +240,7 @@ void sendRelayOutputs(RelayBus& bus, Organ& o) {
   // card bytes that changed, rank by rank; a card never written gets its
   // whole rank.
   for (int r = 0; r < o.rankCount; ++r) {
+    if (!onBus(bus, o.ranks[r])) continue;
     const RankMask& m = o.m_som[r];
     if (m.sentAtUs == kNeverSent || (m.sent != m.mask && !bytesApart(o.ranks[r])))
       writeRank(bus, o, r);
@@ -240,10 +252,11 @@ void sendRelayOutputs(RelayBus& bus, Organ& o) {
   // One sweep at most: a port too slow for the organ (a whole sweep longer
   // than the limit) must still let the loop route and draw between sweeps.
   const bool contacts = (o.outputFlags & kReadPortInputs) != 0;
+  const int ranks = ranksOn(bus, o);
   const uint64_t start = nowUs(bus);
-  const uint64_t due = refreshAgeUs(bus, o), limit = refreshLimitUs(bus, o);
-  for (int written = 0; written < o.rankCount; ++written) {
-    const int r = oldestRank(o);
+  const uint64_t due = refreshAgeUs(bus, ranks), limit = refreshLimitUs(bus, ranks);
+  for (int written = 0; written < ranks; ++written) {
+    const int r = oldestRank(bus, o);
     if (nowUs(bus) - o.m_som[r].sentAtUs < due) break;
     const auto giveWay = [&] {
       const uint64_t now = nowUs(bus);
@@ -255,8 +268,10 @@ void sendRelayOutputs(RelayBus& bus, Organ& o) {
 
 uint64_t nextRelayRefreshUs(const RelayBus& bus, const Organ& o) {
   if (!o.ranks || !o.m_som || o.rankCount <= 0) return ~uint64_t{0};
-  const uint64_t oldest = o.m_som[oldestRank(o)].sentAtUs;
-  return oldest == kNeverSent ? 0 : oldest + refreshAgeUs(bus, o);
+  const int r = oldestRank(bus, o);
+  if (r < 0) return ~uint64_t{0};
+  const uint64_t oldest = o.m_som[r].sentAtUs;
+  return oldest == kNeverSent ? 0 : oldest + refreshAgeUs(bus, ranksOn(bus, o));
 }
 
 void readPortInputs(RelayBus& bus, Organ& o) {

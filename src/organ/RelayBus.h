@@ -63,8 +63,9 @@ class RankTime {
 // One relay bus: the parallel port its cards and key contacts hang on, what
 // it asks of the loop, and the port's speed as measured so far. Made once by
 // the wiring and handed down as the Organ is (main thread only); each output
-// rank names the bus it is on.
+// rank names the bus it is on (OutputRank::bus). The console has one today.
 struct RelayBus {
+  uint8_t number = 0;
   platform::Port port;
   RelayBusHooks hooks;
   RankTime rankTime;
@@ -78,11 +79,12 @@ bool relayPortUsable(const RelayBus& bus);
 // be another one.
 void forgetRelayBusTiming(RelayBus& bus);
 
-// The changed card bytes first, rank by rank in declaration order; then the
-// refresh of the ranks that fall due, oldest first, until input waits.
+// The ranks of this bus only: the changed card bytes first, rank by rank in
+// declaration order; then the refresh of the ranks that fall due, oldest
+// first, until input waits.
 void sendRelayOutputs(RelayBus& bus, Organ& organ);
-// When (on the hooks' clock) the next rank falls due for its refresh: 0
-// while a rank was never written, ~0 when the organ has no rank.
+// When (on the hooks' clock) the next rank of this bus falls due for its
+// refresh: 0 while one was never written, ~0 when the bus has no rank.
 uint64_t nextRelayRefreshUs(const RelayBus& bus, const Organ& organ);
 // Reads the key contacts of the keyboards the organ has on the port
 // (keyboards 0 to 2, as many as it has) into clav64in.

@@ -37,9 +37,10 @@ struct SimPort : testing::Test {
   }
   void TearDown() override { platform::closePort(bus.port); }
 
+  std::vector<CardWrite> cardWrites() const { return cardWrites(bus.port); }
   // Checks that the writes are whole fourteen-write bus cycles and decodes them.
-  std::vector<CardWrite> cardWrites() const {
-    const auto& w = bus.port.recorded;
+  static std::vector<CardWrite> cardWrites(const platform::Port& port) {
+    const auto& w = port.recorded;
     EXPECT_EQ(w.size() % kWritesPerByte, 0u);
     std::vector<CardWrite> out;
     for (size_t i = 0; i + kWritesPerByte <= w.size(); i += kWritesPerByte) {
@@ -157,12 +158,13 @@ struct TimedBus : SimPort {
 
   // What one call writes, in order: a rank's number for the whole rank (its
   // eight bytes in a row), "r:a" for card byte a of rank r alone.
-  std::vector<std::string> sendAt(uint64_t ms) {
+  std::vector<std::string> sendAt(uint64_t ms) { return sendAt(bus, ms); }
+  std::vector<std::string> sendAt(RelayBus& on, uint64_t ms) {
     clockUs = 1000000 + ms * 1000;
-    bus.port.recorded.clear();
-    sendRelayOutputs(bus, o);
+    on.port.recorded.clear();
+    sendRelayOutputs(on, o);
     std::vector<std::string> out;
-    const auto writes = cardWrites();
+    const auto writes = cardWrites(on.port);
     for (size_t i = 0; i < writes.size();) {
       const int rank = writes[i].address / 8 - 1;  // CARTE4X64 at 0F + 8r counts down from it
       size_t n = 0;
@@ -261,32 +263,43 @@ TEST_F(TimedBus, ARankWhoseWritesShareCardBytesChangesWhole) {
 }
 
 // A port so slow that every rank is past the limit again by the time the
-// sweep ends: one sweep a call, so that the loop goes on.
+// sweep ends: one sweep a call, so that the loop goes on. The sweep is of
+// the ranks on the bus.
 TEST_F(TimedBus, OneSweepACallWhenThePortCannotKeepUp) {
-  sendAt(0);
-  stepUs = kRelayRefreshLimitUs;
-  bus.port.recorded.clear();
-  sendRelayOutputs(bus, o);
-  EXPECT_EQ(cardWrites().size(), 4u * 8);
+  for (const bool halfElsewhere : {false, true}) {
+    o.ranks[1].bus = o.ranks[3].bus = halfElsewhere ? 1 : 0;
+    for (int r = 0; r < 4; ++r) o.m_som[r] = RankMask{};
+    forgetRelayBusTiming(bus);
+    stepUs = 0;
+    sendAt(0);
+    stepUs = kRelayRefreshLimitUs;
+    bus.port.recorded.clear();
+    sendRelayOutputs(bus, o);
+    EXPECT_EQ(cardWrites().size(), (halfElsewhere ? 2u : 4u) * 8) << halfElsewhere;
+  }
 }
 
 // The refresh follows the port's speed: a port too slow to write every rank
-// in three quarters of the refresh age stretches it, but one stalled rank
-// (the loop lost its core) does not stretch it past 20 ms, nor does a
-// stretch that leaves the 18 ms limit room.
+// of its bus in three quarters of the refresh age stretches it, but one
+// stalled rank (the loop lost its core) does not stretch it past 20 ms, nor
+// does a stretch that leaves the 18 ms limit room.
 TEST_F(TimedBus, TheRefreshFollowsThePortNotAStall) {
   struct Case {
     const char* what;
     uint64_t costUs, stallUs, minAgeUs, maxAgeUs;
+    bool halfElsewhere;  // ranks 1 and 3 on another bus
   };
   const Case cases[] = {
       // 112 accesses a rank: 2.6 ms, a sweep of the four 10.3 ms.
-      {"a port the refresh keeps up with", 23, 0, kRelayRefreshUs, kRelayRefreshUs * 11 / 10},
-      {"the same port, a rank stalled 40 ms", 23, 40000, kRelayRefreshUs, 16000},
+      {"a port the refresh keeps up with", 23, 0, kRelayRefreshUs, kRelayRefreshUs * 11 / 10, false},
+      {"the same port, a rank stalled 40 ms", 23, 40000, kRelayRefreshUs, 16000, false},
       // 6.7 ms a rank: a sweep of 26.9 ms, refreshed every 35.8 ms.
-      {"a port too slow for the organ", 60, 0, 35000, 36500},
+      {"a port too slow for the organ", 60, 0, 35000, 36500, false},
+      // Its sweep is of two ranks: 13.4 ms, refreshed every 17.9 ms.
+      {"the same port, half the ranks on another bus", 60, 0, 17500, 18500, true},
   };
   for (const Case& c : cases) {
+    o.ranks[1].bus = o.ranks[3].bus = c.halfElsewhere ? 1 : 0;
     forgetRelayBusTiming(bus);
     for (int r = 0; r < 4; ++r) o.m_som[r].sentAtUs = kNeverSent;
     costUs = c.costUs;
@@ -299,9 +312,17 @@ TEST_F(TimedBus, TheRefreshFollowsThePortNotAStall) {
     const uint64_t age = nextRelayRefreshUs(bus, o) - oldest;
     EXPECT_GE(age, c.minAgeUs) << c.what;
     EXPECT_LE(age, c.maxAgeUs) << c.what;
+    // The loop wakes then, and the oldest rank goes out then, not later.
+    for (const uint64_t at : {age - 1, age}) {
+      bus.port.recorded.clear();
+      clockUs = oldest + at;
+      sendRelayOutputs(bus, o);
+      EXPECT_EQ(cardWrites().empty(), at < age) << c.what << " at " << at;
+    }
   }
   // Stretched a little, the refresh keeps its limit: with input waiting all
   // along, the oldest rank still goes out at 18 ms.
+  o.ranks[1].bus = o.ranks[3].bus = 0;
   forgetRelayBusTiming(bus);
   for (int r = 0; r < 4; ++r) o.m_som[r].sentAtUs = kNeverSent;
   costUs = 23;
@@ -316,6 +337,41 @@ TEST_F(TimedBus, TheRefreshFollowsThePortNotAStall) {
     sendRelayOutputs(bus, o);
     EXPECT_EQ(cardWrites().empty(), at < kRelayRefreshLimitUs) << at;
   }
+}
+
+// Each bus writes the ranks whose cards hang on it, and no other: the
+// cards never written, the changes, the refresh and the wake for the next
+// rank due are each bus's own. A bus that no rank names writes nothing.
+TEST_F(TimedBus, EachBusDrivesItsOwnRanks) {
+  using V = std::vector<std::string>;
+  RelayBus second, third;
+  second.number = 1;
+  third.number = 2;
+  for (RelayBus* b : {&second, &third}) {
+    b->hooks = bus.hooks;
+    ASSERT_TRUE(platform::openPort(b->port, platform::PortBackend::Simulated, 0x278, nullptr));
+    b->port.recordLimit = 100000;
+  }
+  o.ranks[1].bus = o.ranks[3].bus = 1;
+  EXPECT_EQ(sendAt(bus, 0), (V{"0", "2"}));
+  EXPECT_EQ(nextRelayRefreshUs(second, o), 0u) << "its cards were never written";
+  EXPECT_EQ(sendAt(second, 1), (V{"1", "3"}));
+  o.m_som[1].mask = ~uint64_t{1};
+  o.m_som[2].mask = ~uint64_t{1};
+  EXPECT_EQ(sendAt(bus, 2), V{"2:1F"});
+  EXPECT_EQ(sendAt(second, 2), V{"1:17"});
+  EXPECT_EQ(nextRelayRefreshUs(bus, o), 1000000u + kRelayRefreshUs);
+  EXPECT_EQ(nextRelayRefreshUs(second, o), 1001000u + kRelayRefreshUs);
+  EXPECT_EQ(sendAt(bus, kDue), (V{"0", "2"}));
+  EXPECT_EQ(sendAt(second, kDue), V{}) << "due a millisecond later";
+  EXPECT_EQ(sendAt(second, kDue + 1), (V{"1", "3"}));
+
+  for (int r = 0; r < 4; ++r) o.m_som[r].mask = ~uint64_t{2};
+  EXPECT_EQ(sendAt(third, kDue + 2), V{});
+  EXPECT_TRUE(third.port.recorded.empty());
+  EXPECT_EQ(nextRelayRefreshUs(third, o), ~uint64_t{0});
+  platform::closePort(second.port);
+  platform::closePort(third.port);
 }
 
 TEST_F(TimedBus, NothingWithoutThePort) {
