@@ -19,6 +19,7 @@
 #include "app/OrganLoading.h"
 #include "gfx/Display.h"
 #include "midi/MidiIo.h"
+#include "midifile/MidiRecorder.h"
 #include "organ/MidiReading.h"
 #include "organ/Organ.h"
 #include "organ/OrganMidi.h"
@@ -48,6 +49,8 @@ inline void reportPercentiles(benchmark::State& state, std::vector<double>& v, c
 struct BenchConsole {
   enum class Screen { InMemory, RealWindow };
 
+  // The console's relay bus, as main makes it and connects it to the loop.
+  RelayBus bus;
   std::unique_ptr<HeadlessDisplay> headless;
   std::unique_ptr<platform::WindowSystem> windows;
   std::unique_ptr<Display> display;
@@ -90,6 +93,7 @@ struct BenchConsole {
       headless->ws.scripted.feed = [] { return true; };  // no script: the console runs on
     }
     gScreenRedraw = redrawConsoleScreens;
+    connectRelayBus(bus);
     // As the console does on the real clock: real-time scheduling for the
     // loop and the MIDI thread when the system grants it, before the input
     // opens.
@@ -101,11 +105,12 @@ struct BenchConsole {
     loadOrgan(*organ, "Options.wri");
     io->midi.sim.inputs = {organ->midiInputName};
     io->midi.sim.outputs = {organ->midiOutputName};
-    platform::openPort(gPort, platform::PortBackend::Simulated, organ->portBase, nullptr);
-    gPort.recordLimit = 1 << 22;
-    forgetRelayBusTiming();  // as a load does: the port may be another one
+    platform::openPort(bus.port, platform::PortBackend::Simulated, organ->portBase, nullptr);
+    bus.port.recordLimit = 1 << 22;
+    forgetRelayBusTiming(bus);  // as a load does: the port may be another one
     openMidiDevices(*organ, *gDisplay, console.midi);
     attachMidiOrgan(console.midi, organ.get(), gDisplay);
+    console.engine.bus = &bus;
     console.engine.organ = organ.get();
     ready = true;
   }
@@ -113,7 +118,7 @@ struct BenchConsole {
     console.engine.organ = nullptr;
     detachMidiOrgan(console.midi);
     io->midi.stop();
-    platform::closePort(gPort);
+    platform::closePort(bus.port);
     gScreenRedraw = nullptr;
     gMidiIo = nullptr;
     gOrgan = nullptr;
@@ -130,7 +135,7 @@ struct BenchConsole {
       for (int i = 0; i < organ->stopBlocks[b].stopCount; ++i) organ->stopBlocks[b].stops[i].stateByte = 1;
   }
   void passes(int n) {
-    for (int i = 0; i < n; ++i) mainLoopPass(*organ);
+    for (int i = 0; i < n; ++i) mainLoopPass(*organ, bus);
   }
 };
 
@@ -140,15 +145,16 @@ struct BenchConsole {
 struct CardLatches {
   static constexpr int kWritesPerByte = 14;
   static constexpr int kAccessesPerRead = 7;
+  platform::Port& port;
   std::array<int, 512> held;  // -1: not seen yet
   size_t scanned = 0;
 
-  CardLatches() { held.fill(-1); }
+  explicit CardLatches(platform::Port& p) : port(p) { held.fill(-1); }
   // The end of the first byte cycle in what was recorded since the last
   // call that changed what its card byte held and ended at fromNs or later
   // (steady clock, ns); 0 when there is none.
   uint64_t firstChange(uint64_t fromNs) {
-    const auto& w = gPort.recorded;
+    const auto& w = port.recorded;
     uint64_t found = 0;
     while (scanned < w.size()) {
       if (w[scanned].reg == platform::PortRegister::Data) {  // a key-contact read starts on the data lines
@@ -168,14 +174,14 @@ struct CardLatches {
   // Between passes (which write whole bytes): the record read and emptied.
   void forgetRecord() {
     firstChange(~uint64_t{0});
-    gPort.recorded.clear();
+    port.recorded.clear();
     scanned = 0;
   }
   // Every card written once (as if never written) and read here.
   void prime(BenchConsole& c) {
     for (int r = 0; r < c.organ->rankCount; ++r) c.organ->m_som[r].sentAtUs = kNeverSent;
     forgetRecord();
-    mainLoopPass(*c.organ);
+    mainLoopPass(*c.organ, c.bus);
     firstChange(~uint64_t{0});
     forgetRecord();
   }

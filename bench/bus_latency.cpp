@@ -142,11 +142,14 @@ double cpuSeconds() {
 // byte with the pipe's bit as wanted after fromNs, and every card byte's
 // write times for the refresh gaps. The record is emptied as it is read.
 struct BusReader {
+  platform::Port& port;
   std::map<int, uint64_t> lastWrite;  // per card byte: address | base << 8
   uint64_t maxGapNs = 0;
 
+  explicit BusReader(platform::Port& p) : port(p) {}
+
   uint64_t read(const PipeByte& pipe, bool sounding, uint64_t fromNs) {
-    const auto& w = gPort.recorded;
+    const auto& w = port.recorded;
     uint64_t found = 0;
     size_t i = 0;
     while (i < w.size()) {
@@ -165,7 +168,7 @@ struct BusReader {
         found = end;
       i += 14;
     }
-    gPort.recorded.clear();
+    port.recorded.clear();
     return found;
   }
 };
@@ -174,7 +177,7 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs, bool pl
   BenchConsole c(large ? "bus_latency_large" : "bus_latency_demo", BenchConsole::Screen::InMemory,
                  large ? largeOrgan() : std::string());
   Organ& o = *c.organ;
-  gPort.costNs = costNs;
+  c.bus.port.costNs = costNs;
   // The console waits for its player: one long wait.
   c.ws().scripted.waitUntil = c.ws().nowMs() + 24ull * 3600 * 1000;
   // The stop to sound: one whose rank lies in the middle of the declaration
@@ -195,9 +198,9 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs, bool pl
   c.io->midi.sim.handler.store(stampedHandler);
   cpu_set_t loopCores;
   sched_getaffinity(0, sizeof loopCores, &loopCores);
-  BusReader bus;
+  BusReader bus(c.bus.port);
   // Settle: every card written, the refresh under way.
-  for (uint64_t end = steadyNs() + 100'000'000; steadyNs() < end;) mainLoopPass(o);
+  for (uint64_t end = steadyNs() + 100'000'000; steadyNs() < end;) mainLoopPass(o, c.bus);
   bus.read(target, true, ~uint64_t{0});
   bus.maxGapNs = 0;
 
@@ -221,7 +224,7 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs, bool pl
       uint64_t out = 0;
       for (uint64_t giveUp = steadyNs() + 2'000'000'000; (out == 0 || !done) && steadyNs() < giveUp;) {
         const uint64_t passStart = steadyNs();
-        mainLoopPass(o);
+        mainLoopPass(o, c.bus);
         // Reading the record between the wake and the pass that routes the
         // note would hold the note back: a pass the note arrived in is
         // followed by the next at once, and read after it.
@@ -248,7 +251,7 @@ void BM_BusLatency(benchmark::State& state, bool large, uint32_t costNs, bool pl
   state.counters["max_refresh_gap_ms"] = bus.maxGapNs / 1e6;
   state.counters["cpu_pct"] = wall > 0 ? 100 * (cpuSeconds() - cpuStart) / wall : 0;
   state.SetLabel(std::string(large ? "64 ranks" : "24 ranks") + (plenum ? ", ten stops drawn" : "") + c.schedulingLabel());
-  gPort.costNs = 0;
+  c.bus.port.costNs = 0;
 }
 
 const int registered = [] {

@@ -71,7 +71,7 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     return;
   }
   std::mt19937 random(1);
-  CardLatches cards;
+  CardLatches cards(c.bus.port);
   cards.prime(c);
   std::vector<double> latencies, fromHandler, toPassWrites, inPassWrites, passCounts;
   for (auto _ : state) {
@@ -104,10 +104,10 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     }
     while (out == 0) {
       cards.forgetRecord();
-      mainLoopPass(*c.organ);
+      mainLoopPass(*c.organ, c.bus);
       ++passes;
       out = cards.firstChange(arrived.load());
-      if (out != 0) passFirstWrite = gPort.recorded.front().steadyNs;
+      if (out != 0) passFirstWrite = c.bus.port.recorded.front().steadyNs;
       if (passes > 1000000) break;  // the note never reached a relay
     }
     player.join();
@@ -123,7 +123,7 @@ void BM_NoteOnToRelayByte(benchmark::State& state) {
     passCounts.push_back(passes);
 
     c.io->midi.simulateInput(kNoteOffChannel0 | kNote << 8);
-    for (int i = 0; i < 3; ++i) mainLoopPass(*c.organ);
+    for (int i = 0; i < 3; ++i) mainLoopPass(*c.organ, c.bus);
   }
   reportPercentiles(state, latencies, "");
   reportPercentiles(state, fromHandler, "handler_");

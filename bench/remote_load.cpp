@@ -106,9 +106,9 @@ void BM_PassWithRemote(benchmark::State& state) {
   if (loaded) phone = std::make_unique<Phone>(true);
   std::vector<double> times;
   for (auto _ : state) {
-    gPort.recorded.clear();
+    c.bus.port.recorded.clear();
     const uint64_t t0 = steadyNs();
-    mainLoopPass(*c.organ);
+    mainLoopPass(*c.organ, c.bus);
     const uint64_t t1 = steadyNs();
     times.push_back((t1 - t0) / 1e3);
     state.SetIterationTime((t1 - t0) / 1e9);
@@ -131,7 +131,7 @@ void BM_NoteToRelayWithRemote(benchmark::State& state) {
   c.passes(5);
   Phone phone(true);
   std::mt19937 random(1);
-  CardLatches cards;
+  CardLatches cards(c.bus.port);
   cards.prime(c);
   std::vector<double> latencies;
   for (auto _ : state) {
@@ -148,7 +148,7 @@ void BM_NoteToRelayWithRemote(benchmark::State& state) {
     int passes = 0;
     while (out == 0) {
       cards.forgetRecord();
-      mainLoopPass(*c.organ);
+      mainLoopPass(*c.organ, c.bus);
       const uint64_t from = arrived.load();
       if (from != 0) out = cards.firstChange(from);
       if (++passes > 1000000) break;
@@ -158,7 +158,7 @@ void BM_NoteToRelayWithRemote(benchmark::State& state) {
     state.SetIterationTime(seconds);
     latencies.push_back(seconds * 1e6);
     c.io->midi.simulateInput(kNoteOffChannel0 | kNote << 8);
-    for (int i = 0; i < 3; ++i) mainLoopPass(*c.organ);
+    for (int i = 0; i < 3; ++i) mainLoopPass(*c.organ, c.bus);
   }
   state.counters["commands"] = static_cast<double>(phone.commands.load());
   reportPercentiles(state, latencies, "");
@@ -177,13 +177,13 @@ void BM_ConsoleStopToEvent(benchmark::State& state) {
   int block = 0;
   for (auto _ : state) {
     // Let the phone's poll and the last event settle.
-    for (int i = 0; i < 3; ++i) mainLoopPass(*c.organ);
+    for (int i = 0; i < 3; ++i) mainLoopPass(*c.organ, c.bus);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const uint64_t seen = phone.events.load();
     // The touch handler's action, in a pass, as a finger on the stop makes it.
     const uint64_t touched = steadyNs();
     actionToggleStop(*c.organ, block, 1);
-    while (phone.events.load() == seen) mainLoopPass(*c.organ);
+    while (phone.events.load() == seen) mainLoopPass(*c.organ, c.bus);
     const uint64_t got = phone.lastEventNs.load(std::memory_order_acquire);
     const double seconds = got > touched ? (got - touched) / 1e9 : 0;
     state.SetIterationTime(seconds);

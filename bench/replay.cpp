@@ -170,12 +170,12 @@ void BM_ReplayToRouting(benchmark::State& state) {
     const uint64_t startNs = steadyNs();
     size_t next = 0;
     for (;;) {   // until the replay ends, its last releases included
-      gPort.recorded.clear();
-      mainLoopPass(o);
+      c.bus.port.recorded.clear();
+      mainLoopPass(o, c.bus);
       // The pass writes the relay bus right after routing: its first port
       // access is when the routing had the key (the drawing that follows in
       // the pass is left out).
-      const uint64_t passEnd = gPort.recorded.empty() ? steadyNs() : gPort.recorded.front().steadyNs;
+      const uint64_t passEnd = c.bus.port.recorded.empty() ? steadyNs() : c.bus.port.recorded.front().steadyNs;
       // Every key change the replay has reached was put into its keyboard's
       // mask before this pass routed the keys.
       const ReplayState now = replayState();

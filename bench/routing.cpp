@@ -271,15 +271,16 @@ BENCHMARK(BM_RouteKeyByKey)->Arg(0)->Arg(1);
 // rank as if its card had never been written.
 void BM_RelayOutputPass(benchmark::State& state) {
   Organ& o = organ(false);
-  platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr);
+  RelayBus bus;
+  platform::openPort(bus.port, platform::PortBackend::Simulated, 0x378, nullptr);
   const long before = gAllocations.load();
   for (auto _ : state) {
     for (int r = 0; r < o.rankCount; ++r) o.m_som[r].sentAtUs = kNeverSent;
-    sendRelayOutputs(o);
+    sendRelayOutputs(bus, o);
   }
   state.counters["allocs_per_pass"] =
       static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
-  platform::closePort(gPort);
+  platform::closePort(bus.port);
 }
 BENCHMARK(BM_RelayOutputPass);
 

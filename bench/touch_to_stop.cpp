@@ -58,7 +58,7 @@ void BM_TouchToStopDrawn(benchmark::State& state) {
       }
     });
     int pass = 0;
-    for (; pass < 1000 && (drawnAt == 0 || announcedAt == 0); ++pass) mainLoopPass(o);
+    for (; pass < 1000 && (drawnAt == 0 || announcedAt == 0); ++pass) mainLoopPass(o, c.bus);
     watching = false;
     watcher.join();
     if (drawnAt == 0) {
@@ -71,7 +71,7 @@ void BM_TouchToStopDrawn(benchmark::State& state) {
     if (announcedAt) announced.push_back((announcedAt - touched) / 1e3);
     // The finger lifts; the release and the redraw settle before the next touch.
     sendXRelease(touchScreen, px, py);
-    for (int i = 0; i < 3; ++i) mainLoopPass(o);
+    for (int i = 0; i < 3; ++i) mainLoopPass(o, c.bus);
   }
   reportPercentiles(state, drawn, "drawn_");
   reportPercentiles(state, announced, "announced_");

@@ -38,7 +38,7 @@ void BM_ScreenKeyToRelayByte(benchmark::State& state) {
   BenchConsole c("vkey_to_relay", BenchConsole::Screen::InMemory);
   showKeyboards(c);
   std::vector<double> latencies;
-  CardLatches cards;
+  CardLatches cards(c.bus.port);
   cards.prime(c);
   for (auto _ : state) {
     const uint64_t touched = steadyNs();
@@ -46,7 +46,7 @@ void BM_ScreenKeyToRelayByte(benchmark::State& state) {
     uint64_t out = 0;
     for (int passes = 0; out == 0 && passes < 1000000; ++passes) {  // else the key never reached a relay
       cards.forgetRecord();
-      mainLoopPass(*c.organ);
+      mainLoopPass(*c.organ, c.bus);
       out = cards.firstChange(touched);
     }
     const double seconds = out > touched ? (out - touched) / 1e9 : 0;
@@ -55,7 +55,7 @@ void BM_ScreenKeyToRelayByte(benchmark::State& state) {
 
     // The next touch lets the key go.
     touchKey(c);
-    for (int i = 0; i < 4; ++i) mainLoopPass(*c.organ);
+    for (int i = 0; i < 4; ++i) mainLoopPass(*c.organ, c.bus);
   }
   reportPercentiles(state, latencies, "");
   state.SetLabel(std::string("in-memory display, real time") + c.schedulingLabel());

@@ -20,7 +20,7 @@ bool readCommandLine(int argc, char** argv, const char* version, RunOptions& opt
 // The --port and --midi values in the services' terms; a value the option
 // does not know is refused.
 struct ServiceChoices {
-  PortChoice port = PortChoice::Auto;
+  platform::PortChoice port = platform::PortChoice::Auto;
   uint32_t simPortCostNs = 0;  // one access of the simulated port (sim:COSTns)
   platform::MidiApi midi = platform::MidiApi::Alsa;
 };

@@ -12,6 +12,7 @@
 
 struct Display;
 struct Organ;
+struct RelayBus;
 
 // The Organ of the running cycle (main thread): the wiring's one way to it,
 // for the hooks and the exit save. Below app/ the Organ is always passed.
@@ -34,18 +35,19 @@ constexpr int kCycleRestart = 2;
 constexpr int kPassContinue = -1;
 
 // Runs the whole program once the platform is up: options, main window, then
-// cycles until the program ends. Returns 0.
-int runConsole();
+// cycles until the program ends, every organ on the relay bus main's wiring
+// made. Returns 0.
+int runConsole(RelayBus& bus);
 // One cycle: load the organ at path and run the main loop. 0 end, 2 restart.
-int runCycle(Organ& organ, const char* path);
+int runCycle(Organ& organ, RelayBus& bus, const char* path);
 // One pass of the main loop: kPassContinue, kCycleEnd or kCycleRestart.
-int mainLoopPass(Organ& organ);
+int mainLoopPass(Organ& organ, RelayBus& bus);
 // When an idle main loop must run its next pass even without input, in ms
 // of the window system's clock: the engine's deadline (port polling while
 // key contacts are read from the port, the relay cards' refresh, the
 // replay), the pulse light, the lights of the board's buttons, the check of
 // the MIDI devices.
-uint64_t loopDeadline(const Organ& organ, uint64_t nowMs);
+uint64_t loopDeadline(const Organ& organ, const RelayBus& bus, uint64_t nowMs);
 // The end of an organ's cycle, whatever ends it (Exit, Esc, the window
 // closed, another organ file opened, a MIDI error, the power-off): the
 // combinations saved, a recording running stored, the replay stopped, the
@@ -68,5 +70,8 @@ void setConsoleTitle(Organ& organ);
 // replay's (midifile). Run once by main's wiring before anything can use
 // them.
 void installConsoleHooks();
+// Connects the relay bus to the console's loop: the loop's clock and waiting
+// input as the bus's hooks. Run by main's wiring once the bus is made.
+void connectRelayBus(RelayBus& bus);
 // The refresh step's redraw (gScreenRedraw): the screens of the loaded organ.
 void redrawConsoleScreens();

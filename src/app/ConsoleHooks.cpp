@@ -201,8 +201,6 @@ void installConsoleHooks() {
   gMidiHooks.endForError = endForMidiErrorOfOrgan;
   gCloseOrgan = closeOrgan;
   gVirtualKeyHooks.drawKey = drawKey;
-  gRelayBusHooks.nowUs = loopClockUs;
-  gRelayBusHooks.inputWaiting = loopInputWaiting;
   gRecorderHooks.otherWindowPress = recorderOtherPress;
   gRecorderHooks.typedKeys = recorderTypedKeys;
   gActionHooks.commandDone = performanceCommandDone;
@@ -218,4 +216,9 @@ void installConsoleHooks() {
     gConsole->midi.engine = &gConsole->engine;
     gRecorderHooks.engine = &gConsole->engine;
   }
+}
+
+void connectRelayBus(RelayBus& bus) {
+  bus.hooks.nowUs = [](void*) { return loopClockUs(); };
+  bus.hooks.inputWaiting = [](void*) { return loopInputWaiting(); };
 }

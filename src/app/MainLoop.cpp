@@ -134,8 +134,8 @@ void closeOrgan(Organ& o) {
   platform::enterFolder(here);
 }
 
-uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
-  uint64_t deadline = std::min(nowMs + kDeviceCheckMs, soundingDeadlineMs(o, nowMs));
+uint64_t loopDeadline(const Organ& o, const RelayBus& bus, uint64_t nowMs) {
+  uint64_t deadline = std::min(nowMs + kDeviceCheckMs, soundingDeadlineMs(bus, o, nowMs));
   const int64_t pulse = pulseDeadlineMs(o);
   if (pulse >= 0) deadline = std::clamp(static_cast<uint64_t>(pulse), nowMs, deadline);
   deadline = std::clamp(performanceDeadline(), nowMs, deadline);
@@ -143,9 +143,10 @@ uint64_t loopDeadline(const Organ& o, uint64_t nowMs) {
   return deadline;
 }
 
-int mainLoopPass(Organ& o) {
+int mainLoopPass(Organ& o, RelayBus& bus) {
   Display& d = *gDisplay;
   ConsoleEngine& c = *gConsole;
+  c.engine.bus = &bus;
   if (o.quitRequested == 1) return kCycleEnd;
   showMonitorLine(o, d, c.midi);
   if (o.wheelEventPending == 1) {
@@ -182,11 +183,11 @@ int mainLoopPass(Organ& o) {
   d.ws->passCompleted();
   // Nothing left to do: give the core to the sampler until input comes (a
   // window event, a MIDI message) or the next thing falls due.
-  if (!took && !passPending(o)) d.ws->waitForInput(loopDeadline(o, d.ws->nowMs()));
+  if (!took && !passPending(o)) d.ws->waitForInput(loopDeadline(o, bus, d.ws->nowMs()));
   return kPassContinue;
 }
 
-int runCycle(Organ& o, const char* path) {
+int runCycle(Organ& o, RelayBus& bus, const char* path) {
   Display& d = *gDisplay;
   ConsoleEngine& c = *gConsole;
   platform::copyBounded(o.organFolder, platform::currentFolder());
@@ -194,26 +195,27 @@ int runCycle(Organ& o, const char* path) {
   loadOrgan(o, path);
   // The port's base address is in the organ file: open it once that is read,
   // at every load (the port may have come back, or be another one now).
-  openPortDriver(static_cast<unsigned>(o.portBase));
-  forgetRelayBusTiming();
+  openPortDriver(bus, static_cast<unsigned>(o.portBase));
+  forgetRelayBusTiming(bus);
   enumerateMidiDevices(o, d, c.midi);
   resetInputKeys(o, false);
   // Repaint the whole main window.
   d.panelRedraw = kRedrawFull;
   setConsoleTitle(o);
   openMidiDevices(o, d, c.midi);
-  // From here every pass and every wait sound this organ.
+  // From here every pass and every wait sound this organ on this bus.
+  c.engine.bus = &bus;
   c.engine.organ = &o;
   // The console starts with every stop cancelled, RENVOI lit.
   actionGeneralCancel(o);
   lightButton(o, o.renvoiButton, kStartCancelLightMs);
   for (;;) {
-    int r = mainLoopPass(o);
+    int r = mainLoopPass(o, bus);
     if (r != kPassContinue) return r;
   }
 }
 
-int runConsole() {
+int runConsole(RelayBus& bus) {
   Display& d = *gDisplay;
   ConsoleEngine& c = *gConsole;
   platform::copyBounded(gStartPath, "Options.wri");
@@ -231,7 +233,7 @@ int runConsole() {
     organ = std::make_unique<Organ>();
     gOrgan = organ.get();
     platform::copyBounded(organ->organFilePath, gStartPath);
-    int r = runCycle(*organ, gStartPath);
+    int r = runCycle(*organ, bus, gStartPath);
     // Every end of a cycle, whatever ended it.
     closeOrgan(*organ);
     if (r != kCycleRestart) break;

@@ -28,7 +28,8 @@ bool parseCostNs(std::string text, uint32_t& ns) {
 
 }  // namespace
 
-bool parsePortOption(const RunOptions& options, PortChoice& choice, uint32_t& simCostNs) {
+bool parsePortOption(const RunOptions& options, platform::PortChoice& choice, uint32_t& simCostNs) {
+  using platform::PortChoice;
   const std::string& word = options.port;
   simCostNs = 0;
   constexpr std::string_view kSimWithCost = "sim:";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Midi.h"
+#include "platform/Port.h"
 
 struct RunOptions {
   std::string launchFolder;  // where the console was started: the command line's relative paths
@@ -21,8 +22,6 @@ struct RunOptions {
   std::string remote;        // ADDRESS:PORT of the phones' remote; empty: off
 };
 
-// How the parallel port is reached (--port).
-enum class PortChoice { Auto, Ppdev, Simulated, None };
 // The simulated port with a cost per access (sim:1500ns) stands for a real
 // port in benches and scripts; beyond this it would stand for no port at all.
 constexpr uint32_t kMaxSimPortCostNs = 100000;
@@ -31,4 +30,4 @@ constexpr uint32_t kMaxSimPortCostNs = 100000;
 // does not know. main checks them all before any service starts.
 bool parseMidiOption(const RunOptions& options, platform::MidiApi& api);
 // simCostNs: what one access of the simulated port costs (0 unless sim:COSTns).
-bool parsePortOption(const RunOptions& options, PortChoice& choice, uint32_t& simCostNs);
+bool parsePortOption(const RunOptions& options, platform::PortChoice& choice, uint32_t& simCostNs);

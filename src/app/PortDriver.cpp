@@ -14,12 +14,10 @@
 
 namespace {
 
-PortChoice gChoice = PortChoice::Auto;
-uint32_t gSimCostNs = 0;
-bool gDenialShown = false;
+using platform::PortChoice;
 
 // port-status HEX...: what the simulated status register reads next.
-bool portStatusCommand(const ScriptCommand& c) {
+bool portStatusCommand(platform::Port& port, const ScriptCommand& c) {
   if (c.words.size() < 2) return false;
   std::vector<uint8_t> bytes;
   for (size_t i = 1; i < c.words.size(); ++i) {
@@ -28,16 +26,16 @@ bool portStatusCommand(const ScriptCommand& c) {
     if (end == c.words[i].c_str() || *end != '\0' || v < 0 || v > 0xFF) return false;
     bytes.push_back(static_cast<uint8_t>(v));
   }
-  platform::queueStatus(gPort, bytes);
+  platform::queueStatus(port, bytes);
   return true;
 }
 
 // The port is there but the organist's account may not use it: without this
 // the relay cards would stay silent with no word why. Said once per run; the
 // console then plays on without them, as on a machine with no port.
-void reportDeniedPort(const std::string& device) {
-  if (device.empty() || gDenialShown) return;
-  gDenialShown = true;
+void reportDeniedPort(platform::Port& port, const std::string& device) {
+  if (device.empty() || port.denialReported) return;
+  port.denialReported = true;
   showMessageBox(W("Le port parallèle " + device +
                    " existe mais son accès est refusé : ajoutez l'organiste au groupe lp "
                    "(sudo adduser $USER lp), puis rouvrez la session. "
@@ -47,47 +45,49 @@ void reportDeniedPort(const std::string& device) {
 
 // port-refuse: the next open of the simulated port fails, as at a load that
 // finds no port (or one it may not use).
-bool portRefuseCommand(const ScriptCommand& c) {
+bool portRefuseCommand(platform::Port& port, const ScriptCommand& c) {
   if (c.words.size() != 1) return false;
-  gPort.refuseNextOpen = true;
+  port.refuseNextOpen = true;
   return true;
 }
 
 }  // namespace
 
-void startPortService(PortChoice choice, uint32_t simCostNs, const RunOptions& options) {
-  gChoice = choice;
-  gSimCostNs = simCostNs;
-  if (!options.portLog.empty() && !platform::openPortLog(gPort, options.portLog))
+void startPortService(RelayBus& bus, PortChoice choice, uint32_t simCostNs, const RunOptions& options) {
+  platform::Port& port = bus.port;
+  port.choice = choice;
+  // What each access of the simulated port costs, whatever load opens it.
+  port.costNs = simCostNs;
+  if (!options.portLog.empty() && !platform::openPortLog(port, options.portLog))
     std::fprintf(stderr, "orgue : journal du port impossible à créer : %s\n", options.portLog.c_str());
-  registerScriptCommand("port-status", portStatusCommand);
-  registerScriptCommand("port-refuse", portRefuseCommand);
+  registerScriptCommand("port-status", [&port](const ScriptCommand& c) { return portStatusCommand(port, c); });
+  registerScriptCommand("port-refuse", [&port](const ScriptCommand& c) { return portRefuseCommand(port, c); });
 }
 
 // The port's address comes from the organ file, so the cycle opens it once
 // the organ is loaded; a port of an earlier cycle is let go first (the new
 // organ may name another base address).
-bool openPortDriver(unsigned base) {
+bool openPortDriver(RelayBus& bus, unsigned base) {
+  platform::Port& port = bus.port;
   std::string why;
-  switch (gChoice) {
+  switch (port.choice) {
     case PortChoice::Simulated:
-      gPort.costNs = gSimCostNs;
-      return platform::openPort(gPort, platform::PortBackend::Simulated, base, &why);
+      return platform::openPort(port, platform::PortBackend::Simulated, base, &why);
     case PortChoice::None:
-      platform::closePort(gPort);
+      platform::closePort(port);
       return false;
     case PortChoice::Ppdev:
-      if (platform::openPort(gPort, platform::PortBackend::Ppdev, base, &why)) return true;
+      if (platform::openPort(port, platform::PortBackend::Ppdev, base, &why)) return true;
       std::fprintf(stderr, "orgue : port parallèle indisponible : %s\n", why.c_str());
-      reportDeniedPort(gPort.deniedDevice);
+      reportDeniedPort(port, port.deniedDevice);
       return false;
     case PortChoice::Auto: {
-      if (platform::openPort(gPort, platform::PortBackend::Ppdev, base, &why)) return true;
-      const std::string denied = gPort.deniedDevice;
+      if (platform::openPort(port, platform::PortBackend::Ppdev, base, &why)) return true;
+      const std::string denied = port.deniedDevice;
       // Without ppdev, root may still reach the registers directly.
-      if (platform::runningAsRoot() && platform::openPort(gPort, platform::PortBackend::IoPorts, base, &why))
+      if (platform::runningAsRoot() && platform::openPort(port, platform::PortBackend::IoPorts, base, &why))
         return true;
-      reportDeniedPort(denied);
+      reportDeniedPort(port, denied);
       return false;
     }
   }

@@ -17,6 +17,7 @@
 #include "midi/MidiIo.h"
 #include "organ/CombinationFile.h"
 #include "organ/Organ.h"
+#include "organ/RelayBus.h"
 #include "platform/ExitCodes.h"
 #include "platform/Process.h"
 #include "platform/RealTime.h"
@@ -87,8 +88,12 @@ int main(int argc, char** argv) {
   if (opt.headless) platform::recordSpawnsOnly(true);
   // Headless scripts answer the file choosers with "choose PATH" and "cancel".
   registerChooserScriptCommands();
-  // The parallel port: backend, access log, scripted status lines.
-  startPortService(services.port, services.simPortCostNs, opt);
+  // The relay bus: its parallel port (backend, access log, scripted status
+  // lines) and its timing, on the loop's clock; every organ of the run
+  // drives it.
+  static RelayBus relayBus;
+  startPortService(relayBus, services.port, services.simPortCostNs, opt);
+  connectRelayBus(relayBus);
   // MIDI: ALSA, JACK or simulated devices, the sent-message log, the script's
   // device and message commands.
   static MidiIo midi;
@@ -111,5 +116,5 @@ int main(int argc, char** argv) {
     if (opt.headless) windows.log("REMOTE URL " + remoteUrl());
   }
   std::atexit(onLibraryExit);
-  platform::endProcess(runConsole());
+  platform::endProcess(runConsole(relayBus));
 }

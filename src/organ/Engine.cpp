@@ -167,37 +167,40 @@ void engineStep(Engine& e) {
   // sounding runs: the requests and the performance wait for the outer step.
   const bool outer = !e.acting;
   drainRequests(e, o);
-  const bool port = relayPortUsable();
+  // Without a bus (a console with no relay cards wired yet) only the
+  // requests and the performance run.
+  RelayBus* const bus = e.bus;
+  const bool port = bus && relayPortUsable(*bus);
   // What the MIDI thread handled up to here is routed by this step: a wake
   // from now on is input the relay refresh must give way to.
   if (port && (o.outputFlags & kDriveRelayCards)) platform::takeLoopWake();
-  if (port && (o.outputFlags & kReadPortInputs)) readPortInputs(o);
+  if (port && (o.outputFlags & kReadPortInputs)) readPortInputs(*bus, o);
   // The performance sees keys and stops as they stand before they are routed.
   if (outer && e.hooks.performance) {
     e.acting = true;
     e.hooks.performance(e.hooks.context, o);
     e.acting = false;
   }
-  if (o.outputFlags & kDriveRelayCards) {
+  if (bus && (o.outputFlags & kDriveRelayCards)) {
     routeKeys(o);
-    sendRelayOutputs(o);
+    sendRelayOutputs(*bus, o);
   }
 }
 
-uint64_t soundingDeadlineMs(const Organ& o, uint64_t nowMs) {
+uint64_t soundingDeadlineMs(const RelayBus& bus, const Organ& o, uint64_t nowMs) {
   uint64_t deadline = ~uint64_t{0};
-  if (!relayPortUsable()) return deadline;
+  if (!relayPortUsable(bus)) return deadline;
   if (o.outputFlags & kReadPortInputs) deadline = nowMs + kPortPollMs;
   // The first millisecond in which a rank falls due for its refresh.
-  const uint64_t refreshUs = nextRelayRefreshUs(o);
+  const uint64_t refreshUs = nextRelayRefreshUs(bus, o);
   if ((o.outputFlags & kDriveRelayCards) && refreshUs != ~uint64_t{0})
     deadline = std::clamp((refreshUs + 999) / 1000, nowMs, deadline);
   return deadline;
 }
 
 uint64_t engineDeadlineMs(const Engine& e, uint64_t nowMs) {
-  if (!e.organ) return nowMs + kIdleLookMs;
-  uint64_t deadline = soundingDeadlineMs(*e.organ, nowMs);
+  if (!e.organ || !e.bus) return nowMs + kIdleLookMs;
+  uint64_t deadline = soundingDeadlineMs(*e.bus, *e.organ, nowMs);
   if (e.hooks.performanceDeadlineMs)
     deadline = std::clamp(e.hooks.performanceDeadlineMs(e.hooks.context), nowMs, deadline);
   if (requestsWaiting(e)) deadline = nowMs;

@@ -55,7 +55,7 @@ bool postRequest(Engine& engine, RequestSource source, const Request& request);
 // Whether a request waits (the loop must not sleep).
 bool requestsWaiting(const Engine& engine);
 
-// One step of the engine on the attached organ (none: nothing).
+// One step of the engine on the attached organ and its bus (none: nothing).
 void engineStep(Engine& engine);
 // Only the requests, in order, into their actions (the step's first part;
 // nothing inside an action's own wait).
@@ -66,4 +66,4 @@ void drainRequests(Engine& engine, Organ& organ);
 uint64_t engineDeadlineMs(const Engine& engine, uint64_t nowMs);
 // The organ's own part of it: the relay refresh and the key contacts' poll
 // (~0 when neither is due).
-uint64_t soundingDeadlineMs(const Organ& organ, uint64_t nowMs);
+uint64_t soundingDeadlineMs(const RelayBus& bus, const Organ& organ, uint64_t nowMs);

@@ -120,6 +120,7 @@ struct OutputRank {
   BitmapImage offImage;
   int32_t cardAddress = 0;
   CardType cardType = kCardNone;   // 1 CARTE1X64, 2 CARTE2X64, 4 CARTE4X64, 5 CARTE3X64, 0 other
+  uint8_t bus = 0;                 // the relay bus its card hangs on (RelayBus::number)
   char rankName[32] = {};
   char foundation = 'A';  // 'F' for FOND
 };

@@ -9,8 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/Port.h"
 
-RelayBusHooks gRelayBusHooks;
-
 namespace {
 
 using platform::PortRegister;
@@ -39,24 +37,26 @@ constexpr uint64_t kTopByte = 0xFFull << 56;  // keys 56..63: no contacts wired
 constexpr int kBytesPerMask = 8;
 constexpr uint8_t kSubAddressBits = 0xF8;
 
-uint64_t nowUs() { return gRelayBusHooks.nowUs ? gRelayBusHooks.nowUs() : platform::steadyUs(); }
-
-bool inputWaiting() { return gRelayBusHooks.inputWaiting && gRelayBusHooks.inputWaiting(); }
-
-// Every write goes out twice: the repetition is the bus timing the cards need.
-inline void writeTwice(PortRegister reg, uint8_t value) {
-  platform::portWrite(gPort, reg, value);
-  platform::portWrite(gPort, reg, value);
+uint64_t nowUs(const RelayBus& bus) {
+  return bus.hooks.nowUs ? bus.hooks.nowUs(bus.hooks.context) : platform::steadyUs();
 }
 
-void cardByte(uint8_t address, uint8_t data, uint8_t base) {
-  writeTwice(PortRegister::Control, base | kCtlIdle);
-  writeTwice(PortRegister::Data, address);
-  writeTwice(PortRegister::Control, base | kCtlAddressStrobe);
-  writeTwice(PortRegister::Control, base | kCtlIdle);
-  writeTwice(PortRegister::Data, data);
-  writeTwice(PortRegister::Control, base | kCtlDataStrobe);
-  writeTwice(PortRegister::Control, base | kCtlIdle);
+bool inputWaiting(const RelayBus& bus) { return bus.hooks.inputWaiting && bus.hooks.inputWaiting(bus.hooks.context); }
+
+// Every write goes out twice: the repetition is the bus timing the cards need.
+inline void writeTwice(platform::Port& port, PortRegister reg, uint8_t value) {
+  platform::portWrite(port, reg, value);
+  platform::portWrite(port, reg, value);
+}
+
+void cardByte(platform::Port& port, uint8_t address, uint8_t data, uint8_t base) {
+  writeTwice(port, PortRegister::Control, base | kCtlIdle);
+  writeTwice(port, PortRegister::Data, address);
+  writeTwice(port, PortRegister::Control, base | kCtlAddressStrobe);
+  writeTwice(port, PortRegister::Control, base | kCtlIdle);
+  writeTwice(port, PortRegister::Data, data);
+  writeTwice(port, PortRegister::Control, base | kCtlDataStrobe);
+  writeTwice(port, PortRegister::Control, base | kCtlIdle);
 }
 
 // CARTE1X64 wants byte s to gather pipes s, 8 + s, ..., 56 + s, pipe s in its
@@ -110,48 +110,18 @@ bool bytesApart(const OutputRank& rank) { return (rank.cardAddress & 7) == 7; }
 
 // One byte of key contacts: the high nibble, then the low nibble, both on
 // status lines 4..7; the contacts are wired in swapped pairs.
-uint8_t readContacts(uint8_t address) {
-  platform::portWrite(gPort, PortRegister::Data, address);
-  platform::portWrite(gPort, PortRegister::Control, kCtlReadSelect);
-  platform::portWrite(gPort, PortRegister::Control, kCtlIdle);
-  platform::portWrite(gPort, PortRegister::Control, kCtlReadHigh);
-  const uint8_t high = platform::portRead(gPort, PortRegister::Status) & kStatusLines;
-  platform::portWrite(gPort, PortRegister::Control, kCtlIdle);
-  const uint8_t low = platform::portRead(gPort, PortRegister::Status) & kStatusLines;
+uint8_t readContacts(platform::Port& port, uint8_t address) {
+  platform::portWrite(port, PortRegister::Data, address);
+  platform::portWrite(port, PortRegister::Control, kCtlReadSelect);
+  platform::portWrite(port, PortRegister::Control, kCtlIdle);
+  platform::portWrite(port, PortRegister::Control, kCtlReadHigh);
+  const uint8_t high = platform::portRead(port, PortRegister::Status) & kStatusLines;
+  platform::portWrite(port, PortRegister::Control, kCtlIdle);
+  const uint8_t low = platform::portRead(port, PortRegister::Status) & kStatusLines;
   const uint8_t v = high | (low >> 4);
   return static_cast<uint8_t>(((v & 0xAA) >> 1) | ((v & 0x55) << 1));
 }
 
-// How long a rank takes on this port, the loop's own work between ranks
-// included: the median of the last few whole ranks written (in µs; unknown
-// until a rank is written). A port too slow for the organ stretches the
-// refresh rather than keep the loop on the bus without a break. A rank that
-// took long because the loop lost its core on the way (an interrupt,
-// another task) says nothing of the port, and the median leaves it out,
-// while it follows a port of another speed within a few ranks.
-class RankTime {
- public:
-  static constexpr uint64_t kUnknown = ~uint64_t{0};
-  void forget() { count_ = next_ = 0; }
-  void add(uint64_t us) {
-    recent_[next_] = us;
-    next_ = (next_ + 1) % kKept;
-    count_ = std::min(count_ + 1, kKept);
-  }
-  uint64_t us() const {
-    if (count_ == 0) return kUnknown;
-    uint64_t sorted[kKept];
-    std::copy(recent_, recent_ + count_, sorted);
-    std::nth_element(sorted, sorted + count_ / 2, sorted + count_);
-    return sorted[count_ / 2];
-  }
-
- private:
-  static constexpr int kKept = 7;
-  uint64_t recent_[kKept] = {};
-  int next_ = 0, count_ = 0;
-};
-RankTime gRankTime;
 // Between its age and its limit, input may put a rank's refresh off. A
 // refresh stretched a little keeps its limit, as long as this much room is
 // left for input; stretched further, no card can be refreshed within 20 ms
@@ -159,15 +129,25 @@ RankTime gRankTime;
 // pile up past the limit, to be written in a row with notes waiting).
 constexpr uint64_t kInputRoomUs = 2000;
 
-// The refresh age and its limit on this port: as set, unless a sweep of
-// every rank takes longer than three quarters of the age.
-uint64_t refreshAgeUs(const Organ& o) {
-  const uint64_t rank = gRankTime.us();
-  if (rank == RankTime::kUnknown) return kRelayRefreshUs;
-  return std::max(kRelayRefreshUs, rank * static_cast<uint64_t>(o.rankCount) * 4 / 3);
+// Whether the rank's card hangs on this bus.
+bool onBus(const RelayBus& bus, const OutputRank& rank) { return rank.bus == bus.number; }
+
+// How many ranks this bus sweeps.
+int ranksOn(const RelayBus& bus, const Organ& o) {
+  int n = 0;
+  for (int r = 0; r < o.rankCount; ++r) n += onBus(bus, o.ranks[r]);
+  return n;
 }
-uint64_t refreshLimitUs(const Organ& o) {
-  const uint64_t age = refreshAgeUs(o);
+
+// The refresh age and its limit on this port: as set, unless a sweep of
+// every rank of the bus takes longer than three quarters of the age.
+uint64_t refreshAgeUs(const RelayBus& bus, int ranks) {
+  const uint64_t rank = bus.rankTime.us();
+  if (rank == RankTime::kUnknown) return kRelayRefreshUs;
+  return std::max(kRelayRefreshUs, rank * static_cast<uint64_t>(ranks) * 4 / 3);
+}
+uint64_t refreshLimitUs(const RelayBus& bus, int ranks) {
+  const uint64_t age = refreshAgeUs(bus, ranks);
   if (age + kInputRoomUs <= kRelayRefreshLimitUs) return kRelayRefreshLimitUs;
   return age + (kRelayRefreshLimitUs - kRelayRefreshUs);
 }
@@ -175,13 +155,13 @@ uint64_t refreshLimitUs(const Organ& o) {
 // A played note changes a byte or two of a rank: only those go out, each a
 // whole bus cycle, and the card holds the new mask at once. The rank's
 // refresh time stays that of its last whole write.
-void writeChangedBytes(Organ& o, int r) {
+void writeChangedBytes(RelayBus& bus, Organ& o, int r) {
   RankMask& m = o.m_som[r];
   CardByte now[kBytesPerMask], before[kBytesPerMask];
   const int n = rankBytes(o.ranks[r], m.mask, now);
   rankBytes(o.ranks[r], m.sent, before);
   for (int k = 0; k < n; ++k)
-    if (now[k].data != before[k].data) cardByte(now[k].address, now[k].data, now[k].base);
+    if (now[k].data != before[k].data) cardByte(bus.port, now[k].address, now[k].data, now[k].base);
   m.sent = m.mask;
 }
 
@@ -192,95 +172,114 @@ void writeChangedBytes(Organ& o, int r) {
 // refreshed from the moment its refresh began. Returns false when it gave
 // way.
 template <typename GiveWay>
-bool refreshRank(Organ& o, int r, const GiveWay& giveWay) {
+bool refreshRank(RelayBus& bus, Organ& o, int r, const GiveWay& giveWay) {
   RankMask& m = o.m_som[r];
   CardByte bytes[kBytesPerMask];
   const int n = rankBytes(o.ranks[r], m.mask, bytes);
   const bool fromTheStart = m.refreshed == 0;
-  const uint64_t began = nowUs();
+  const uint64_t began = nowUs(bus);
   if (fromTheStart) m.refreshStartUs = began;
   for (int k = m.refreshed; k < n; ++k) {
     if ((k == 0 || bytesApart(o.ranks[r])) && giveWay()) {
       m.refreshed = static_cast<uint8_t>(k);
       return false;
     }
-    cardByte(bytes[k].address, bytes[k].data, bytes[k].base);
+    cardByte(bus.port, bytes[k].address, bytes[k].data, bytes[k].base);
   }
   m.sent = m.mask;
   m.sentAtUs = m.refreshStartUs;
   m.refreshed = 0;
   // Only a rank written in one go tells the port's speed.
-  if (fromTheStart && n != 0) gRankTime.add(nowUs() - began);
+  if (fromTheStart && n != 0) bus.rankTime.add(nowUs(bus) - began);
   return true;
 }
 
 // A rank goes out whole, from its first byte, without giving way: a card
 // never written, or a change to a rank whose writes share card bytes.
-void writeRank(Organ& o, int r) {
+void writeRank(RelayBus& bus, Organ& o, int r) {
   o.m_som[r].refreshed = 0;
-  refreshRank(o, r, [] { return false; });
+  refreshRank(bus, o, r, [] { return false; });
 }
 
-// The rank whose card got it longest ago (the first declared among equals).
-int oldestRank(const Organ& o) {
-  int oldest = 0;
-  for (int r = 1; r < o.rankCount; ++r)
-    if (o.m_som[r].sentAtUs < o.m_som[oldest].sentAtUs) oldest = r;
+// The rank of this bus whose card got it longest ago (the first declared
+// among equals); -1 when no rank is on the bus.
+int oldestRank(const RelayBus& bus, const Organ& o) {
+  int oldest = -1;
+  for (int r = 0; r < o.rankCount; ++r)
+    if (onBus(bus, o.ranks[r]) && (oldest < 0 || o.m_som[r].sentAtUs < o.m_som[oldest].sentAtUs)) oldest = r;
   return oldest;
 }
 
 }  // namespace
 
-bool relayPortUsable() { return platform::portOpen(gPort); }
-
-void forgetRelayBusTiming() { gRankTime.forget(); }
-
-void writeCardByte(Organ&, uint8_t address, uint8_t data, uint8_t controlBase) {
-  if (relayPortUsable()) cardByte(address, data, controlBase);
+void RankTime::add(uint64_t us) {
+  recent_[next_] = us;
+  next_ = (next_ + 1) % kKept;
+  count_ = std::min(count_ + 1, kKept);
 }
 
-void sendRelayOutputs(Organ& o) {
-  if (!relayPortUsable() || !o.ranks || !o.m_som || o.rankCount <= 0) return;
+uint64_t RankTime::us() const {
+  if (count_ == 0) return kUnknown;
+  uint64_t sorted[kKept];
+  std::copy(recent_, recent_ + count_, sorted);
+  std::nth_element(sorted, sorted + count_ / 2, sorted + count_);
+  return sorted[count_ / 2];
+}
+
+bool relayPortUsable(const RelayBus& bus) { return platform::portOpen(bus.port); }
+
+void forgetRelayBusTiming(RelayBus& bus) { bus.rankTime.forget(); }
+
+void writeCardByte(RelayBus& bus, Organ&, uint8_t address, uint8_t data, uint8_t controlBase) {
+  if (relayPortUsable(bus)) cardByte(bus.port, address, data, controlBase);
+}
+
+void sendRelayOutputs(RelayBus& bus, Organ& o) {
+  if (!relayPortUsable(bus) || !o.ranks || !o.m_som || o.rankCount <= 0) return;
   // What the organist just did reaches its pipes before anything else: the
   // card bytes that changed, rank by rank; a card never written gets its
   // whole rank.
   for (int r = 0; r < o.rankCount; ++r) {
+    if (!onBus(bus, o.ranks[r])) continue;
     const RankMask& m = o.m_som[r];
     if (m.sentAtUs == kNeverSent || (m.sent != m.mask && !bytesApart(o.ranks[r])))
-      writeRank(o, r);
+      writeRank(bus, o, r);
     else if (m.sent != m.mask)
-      writeChangedBytes(o, r);
+      writeChangedBytes(bus, o, r);
   }
   // The refresh: cards latch what they are sent, yet expect it again and
   // again (one that missed a byte, or was powered on late, is put right).
   // One sweep at most: a port too slow for the organ (a whole sweep longer
   // than the limit) must still let the loop route and draw between sweeps.
   const bool contacts = (o.outputFlags & kReadPortInputs) != 0;
-  const uint64_t start = nowUs();
-  const uint64_t due = refreshAgeUs(o), limit = refreshLimitUs(o);
-  for (int written = 0; written < o.rankCount; ++written) {
-    const int r = oldestRank(o);
-    if (nowUs() - o.m_som[r].sentAtUs < due) break;
+  const int ranks = ranksOn(bus, o);
+  const uint64_t start = nowUs(bus);
+  const uint64_t due = refreshAgeUs(bus, ranks), limit = refreshLimitUs(bus, ranks);
+  for (int written = 0; written < ranks; ++written) {
+    const int r = oldestRank(bus, o);
+    if (nowUs(bus) - o.m_som[r].sentAtUs < due) break;
     const auto giveWay = [&] {
-      const uint64_t now = nowUs();
-      return now - o.m_som[r].sentAtUs < limit && (inputWaiting() || (contacts && now - start >= kContactsPollUs));
+      const uint64_t now = nowUs(bus);
+      return now - o.m_som[r].sentAtUs < limit && (inputWaiting(bus) || (contacts && now - start >= kContactsPollUs));
     };
-    if (!refreshRank(o, r, giveWay)) break;
+    if (!refreshRank(bus, o, r, giveWay)) break;
   }
 }
 
-uint64_t nextRelayRefreshUs(const Organ& o) {
+uint64_t nextRelayRefreshUs(const RelayBus& bus, const Organ& o) {
   if (!o.ranks || !o.m_som || o.rankCount <= 0) return ~uint64_t{0};
-  const uint64_t oldest = o.m_som[oldestRank(o)].sentAtUs;
-  return oldest == kNeverSent ? 0 : oldest + refreshAgeUs(o);
+  const int r = oldestRank(bus, o);
+  if (r < 0) return ~uint64_t{0};
+  const uint64_t oldest = o.m_som[r].sentAtUs;
+  return oldest == kNeverSent ? 0 : oldest + refreshAgeUs(bus, ranksOn(bus, o));
 }
 
-void readPortInputs(Organ& o) {
-  if (!relayPortUsable()) return;
+void readPortInputs(RelayBus& bus, Organ& o) {
+  if (!relayPortUsable(bus)) return;
   const int wired = std::clamp(o.keyboardCount, 0, kInputKeyboards);
   for (int kb = 0; kb < wired; ++kb) {
     uint64_t keys = 0;
-    for (int i = 0; i < kBytesPerMask; ++i) keys |= uint64_t{readContacts(static_cast<uint8_t>(kInputStart[kb] - i))} << (8 * i);
+    for (int i = 0; i < kBytesPerMask; ++i) keys |= uint64_t{readContacts(bus.port, static_cast<uint8_t>(kInputStart[kb] - i))} << (8 * i);
     // The contacts are the port's own keys: what MIDI or the screen hold
     // on these keyboards stays theirs.
     o.heldKeys[kKeysPort][kb].store(keys | kTopByte, std::memory_order_relaxed);

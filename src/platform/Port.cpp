@@ -18,8 +18,6 @@
 #define ORGUE_HAVE_IOPORTS 1
 #endif
 
-platform::Port gPort;
-
 namespace platform {
 
 namespace {

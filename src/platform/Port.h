@@ -13,6 +13,10 @@ namespace platform {
 
 enum class PortBackend : uint8_t { None, Ppdev, IoPorts, Simulated };
 
+// How the port is reached (--port), chosen once for the run: Auto tries
+// ppdev, then raw access for root.
+enum class PortChoice : uint8_t { Auto, Ppdev, Simulated, None };
+
 // Offsets from the base address.
 enum class PortRegister : uint8_t { Data = 0, Status = 1, Control = 2 };
 
@@ -28,6 +32,8 @@ struct PortAccess {
 constexpr uint8_t kIdleStatus = 0xFF;
 
 struct Port {
+  // How each organ load opens the port, and the backend it holds now.
+  PortChoice choice = PortChoice::Auto;
   PortBackend backend = PortBackend::None;
   int fd = -1;         // ppdev: the claimed /dev/parportN
   unsigned base = 0;   // I/O ports: the data register's address
@@ -49,6 +55,8 @@ struct Port {
   // Set by a failed open when the port at the base address exists but this
   // account may not open it (the device file's group, usually lp).
   std::string deniedDevice;
+  // The organist has been told of a denied port: once a run is enough.
+  bool denialReported = false;
 };
 
 // Opens the port at base with the given backend: Ppdev finds and claims the
@@ -70,6 +78,3 @@ void queueStatus(Port& port, const std::vector<uint8_t>& bytes);
 bool openPortLog(Port& port, const std::string& path);
 
 }  // namespace platform
-
-// The console's one parallel port (main thread only).
-extern platform::Port gPort;

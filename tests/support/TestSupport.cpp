@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/Console.h"
+#include "midifile/MidiRecorder.h"
 
 HeadlessDisplay::HeadlessDisplay(int screens, int pixelWidth, int pixelHeight) {
   ws.startScripted(false);
@@ -18,6 +19,7 @@ HeadlessDisplay::HeadlessDisplay(int screens, int pixelWidth, int pixelHeight) {
   gDisplay = display.get();
   // What window events and MIDI errors mean to the console, as main wires it.
   installConsoleHooks();
+  connectRelayBus(bus);
   ws.createWindow(0, "test", 0, 0, pixelWidth, pixelHeight, platform::Rgb{0, 0, 0});
   display->window[0] = true;
   display->dispatch(platform::Event{platform::EventType::Paint, 0, 0, 0, 0});
@@ -26,6 +28,7 @@ HeadlessDisplay::HeadlessDisplay(int screens, int pixelWidth, int pixelHeight) {
 
 HeadlessDisplay::~HeadlessDisplay() {
   if (gDisplay == display.get()) gDisplay = nullptr;
+  platform::closePort(bus.port);
 }
 
 std::string makeScratchDir(const std::string& name) {

@@ -5,11 +5,15 @@
 #include <string>
 
 #include "gfx/Display.h"
+#include "organ/RelayBus.h"
 #include "platform/Windows.h"
 
 struct HeadlessDisplay {
   platform::WindowSystem ws;
   std::unique_ptr<Display> display;
+  // The console's relay bus, connected to the loop as main's wiring does;
+  // its port stays closed until a test opens it.
+  RelayBus bus;
   // screens, pixelWidth, pixelHeight; opens window 0 without arrow pictures.
   HeadlessDisplay(int screens = 2, int pixelWidth = 2560, int pixelHeight = 740);
   ~HeadlessDisplay();

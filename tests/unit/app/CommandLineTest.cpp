@@ -104,16 +104,16 @@ TEST_F(CommandLineTest, AWrongLineIsRefusedWithItsMessage) {
 TEST_F(CommandLineTest, ServiceValuesAreCheckedAndDefaultByMode) {
   RunOptions o;
   ServiceChoices s = chooseServices(o);
-  EXPECT_EQ(s.port, PortChoice::Auto);
+  EXPECT_EQ(s.port, platform::PortChoice::Auto);
   EXPECT_EQ(s.midi, platform::MidiApi::Alsa);
   o.headless = true;
   s = chooseServices(o);
-  EXPECT_EQ(s.port, PortChoice::Simulated);
+  EXPECT_EQ(s.port, platform::PortChoice::Simulated);
   EXPECT_EQ(s.midi, platform::MidiApi::Simulated);
   o.port = "sim:2500ns";
   o.midi = "jack";
   s = chooseServices(o);
-  EXPECT_EQ(s.port, PortChoice::Simulated);
+  EXPECT_EQ(s.port, platform::PortChoice::Simulated);
   EXPECT_EQ(s.simPortCostNs, 2500u);
   EXPECT_EQ(s.midi, platform::MidiApi::Jack);
 

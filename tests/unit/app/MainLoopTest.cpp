@@ -27,6 +27,7 @@ constexpr uint64_t kNow = 5005;
 
 TEST(MainLoop, IdleDeadlineFollowsThePortTheCardsAndThePulse) {
   Organ o;
+  RelayBus bus;
   o.rankCount = 1;
   o.ranks.reset(new OutputRank[1]);
   o.m_som.reset(new RankMask[1]);
@@ -45,17 +46,17 @@ TEST(MainLoop, IdleDeadlineFollowsThePortTheCardsAndThePulse) {
   };
   for (const Case& c : cases) {
     o.outputFlags = c.outputFlags;
-    if (c.portOpen) platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr);
-    else platform::closePort(gPort);
-    EXPECT_EQ(loopDeadline(o, kNow), kNow + c.after) << int{c.outputFlags} << " " << c.portOpen;
+    if (c.portOpen) platform::openPort(bus.port, platform::PortBackend::Simulated, 0x378, nullptr);
+    else platform::closePort(bus.port);
+    EXPECT_EQ(loopDeadline(o, bus, kNow), kNow + c.after) << int{c.outputFlags} << " " << c.portOpen;
   }
-  platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr);
+  platform::openPort(bus.port, platform::PortBackend::Simulated, 0x378, nullptr);
   // A rank overdue, or never written: now.
   o.outputFlags = 1;
   o.m_som[0].sentAtUs = 1000;
-  EXPECT_EQ(loopDeadline(o, kNow), kNow);
+  EXPECT_EQ(loopDeadline(o, bus, kNow), kNow);
   o.m_som[0].sentAtUs = kNeverSent;
-  EXPECT_EQ(loopDeadline(o, kNow), kNow);
+  EXPECT_EQ(loopDeadline(o, bus, kNow), kNow);
 
   // The pulse: a period of 50 cs with its threshold at 30, the period begun
   // at 470 cs. At 500 cs (elapsed 30) the light turns on at 501 cs; at
@@ -63,24 +64,23 @@ TEST(MainLoop, IdleDeadlineFollowsThePortTheCardsAndThePulse) {
   o.outputFlags = 0;
   o.pulse = std::make_unique<PulseGenerator>();
   gPulseTiming = PulseTiming{50, 30, 470, 500};
-  EXPECT_EQ(loopDeadline(o, kNow), 5010u);
+  EXPECT_EQ(loopDeadline(o, bus, kNow), 5010u);
   gPulseTiming.clock = 501;
-  EXPECT_EQ(loopDeadline(o, 5015), 5115u);  // the device check comes first
+  EXPECT_EQ(loopDeadline(o, bus, 5015), 5115u);  // the device check comes first
   o.outputFlags = 1;
   o.m_som[0].sentAtUs = 5025 * 1000 - kRelayRefreshUs;
-  EXPECT_EQ(loopDeadline(o, 5015), 5025u);
+  EXPECT_EQ(loopDeadline(o, bus, 5015), 5025u);
   gPulseTiming.clock = 519;
   o.m_som[0].sentAtUs = 5205 * 1000 - kRelayRefreshUs;
-  EXPECT_EQ(loopDeadline(o, 5195), 5200u);
+  EXPECT_EQ(loopDeadline(o, bus, 5195), 5200u);
   // A change already due does not move the deadline into the past.
   gPulseTiming.clock = 530;
-  EXPECT_EQ(loopDeadline(o, 5305), 5305u);
+  EXPECT_EQ(loopDeadline(o, bus, 5305), 5305u);
   // The light waits while the menu lies over the panel.
   o.menuOpen = 1;
   o.outputFlags = 0;
-  EXPECT_EQ(loopDeadline(o, kNow), kNow + 100);
-  platform::closePort(gPort);
-  gPort = platform::Port{};
+  EXPECT_EQ(loopDeadline(o, bus, kNow), kNow + 100);
+  platform::closePort(bus.port);
 }
 
 // The demo organ on the scripted backend's virtual clock, one millisecond a
@@ -107,18 +107,16 @@ struct DemoOnThePort : ::testing::Test {
     ::testing::internal::CaptureStderr();  // the missing combination file's box
     loadOrgan(*organ, "Options.wri");
     ::testing::internal::GetCapturedStderr();
-    gPort = platform::Port{};
-    platform::openPort(gPort, platform::PortBackend::Simulated, organ->portBase, nullptr);
-    gPort.recordLimit = 1 << 22;
+    platform::openPort(hd->bus.port, platform::PortBackend::Simulated, organ->portBase, nullptr);
+    hd->bus.port.recordLimit = 1 << 22;
     gConsole = console.get();
+    console->engine.bus = &hd->bus;
     console->engine.organ = organ.get();
     organ->stopBlocks[0].stops[0].stateByte = 1;  // Montre 8: rank 0, keyboard 0 key for key
   }
   void TearDown() override {
     console->engine.organ = nullptr;
     gConsole = nullptr;
-    platform::closePort(gPort);
-    gPort = platform::Port{};
     io.midi.stop();
     gMidiIo = nullptr;
     gOrgan = nullptr;
@@ -130,8 +128,8 @@ struct DemoOnThePort : ::testing::Test {
     while (hd->ws.nowMs() < ms) {
       const uint64_t t = hd->ws.nowMs();
       hd->ws.scripted.waitRemaining = 1;
-      mainLoopPass(*organ);
-      at.resize(gPort.recorded.size(), t);
+      mainLoopPass(*organ, hd->bus);
+      at.resize(hd->bus.port.recorded.size(), t);
     }
   }
 };
@@ -174,7 +172,7 @@ TEST_F(DemoOnThePort, ChangedBytesFirstAndEveryRankWithin20Ms) {
   }
   ASSERT_EQ(driven.size(), 24u);
 
-  const auto& w = gPort.recorded;
+  const auto& w = hd->bus.port.recorded;
   ASSERT_EQ(w.size() % 14, 0u) << "fourteen writes a byte";
   std::vector<ByteWrite> bytes;
   for (size_t b = 0; b < w.size(); b += 14) {
@@ -240,7 +238,7 @@ TEST_F(DemoOnThePort, ANoteDuringAFlashSoundsAndTheRefreshGoesOn) {
   // moves it.
   hd->ws.scripted.onTick = [this] {
     const uint64_t t = hd->ws.nowMs();
-    at.resize(gPort.recorded.size(), t - 1);
+    at.resize(hd->bus.port.recorded.size(), t - 1);
     if (t == kPlayed) organ->heldKeys[kKeysConsole][0].fetch_and(~(uint64_t{1} << 4));
     if (t == kReleased) organ->heldKeys[kKeysConsole][0].fetch_or(uint64_t{1} << 4);
   };
@@ -260,7 +258,7 @@ TEST_F(DemoOnThePort, ANoteDuringAFlashSoundsAndTheRefreshGoesOn) {
   // Montre 8's card (CARTE1X64 at 07) carries pipe 4 in bit 7 of
   // sub-address 3: written alone, on, in the millisecond of the key, and
   // off in that of its release.
-  const auto& w = gPort.recorded;
+  const auto& w = hd->bus.port.recorded;
   ASSERT_EQ(w.size() % 14, 0u);
   std::vector<uint64_t> on, montreRank;
   for (size_t b = 0; b < w.size(); b += 14) {

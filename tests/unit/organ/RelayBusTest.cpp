@@ -28,20 +28,19 @@ std::ostream& operator<<(std::ostream& os, const CardWrite& w) {
 
 constexpr int kWritesPerByte = 14;
 
+// The bus of the test, on the simulated port.
 struct SimPort : testing::Test {
+  RelayBus bus;
   void SetUp() override {
-    gPort = platform::Port{};
-    ASSERT_TRUE(platform::openPort(gPort, platform::PortBackend::Simulated, 0x378, nullptr));
-    gPort.recordLimit = 100000;
+    ASSERT_TRUE(platform::openPort(bus.port, platform::PortBackend::Simulated, 0x378, nullptr));
+    bus.port.recordLimit = 100000;
   }
-  void TearDown() override {
-    platform::closePort(gPort);
-    gPort = platform::Port{};
-  }
+  void TearDown() override { platform::closePort(bus.port); }
 
+  std::vector<CardWrite> cardWrites() const { return cardWrites(bus.port); }
   // Checks that the writes are whole fourteen-write bus cycles and decodes them.
-  static std::vector<CardWrite> cardWrites() {
-    const auto& w = gPort.recorded;
+  static std::vector<CardWrite> cardWrites(const platform::Port& port) {
+    const auto& w = port.recorded;
     EXPECT_EQ(w.size() % kWritesPerByte, 0u);
     std::vector<CardWrite> out;
     for (size_t i = 0; i + kWritesPerByte <= w.size(); i += kWritesPerByte) {
@@ -80,10 +79,10 @@ struct OneRank {
 
 TEST_F(SimPort, WriteCardByteIsTheFourteenWriteCycle) {
   Organ o;
-  writeCardByte(o, 0x1F, 0xA5, 8);
-  ASSERT_EQ(gPort.recorded.size(), 14u);
+  writeCardByte(bus, o, 0x1F, 0xA5, 8);
+  ASSERT_EQ(bus.port.recorded.size(), 14u);
   const uint8_t values[] = {0x0B, 0x0B, 0x1F, 0x1F, 0x09, 0x09, 0x0B, 0x0B, 0xA5, 0xA5, 0x0F, 0x0F, 0x0B, 0x0B};
-  for (int i = 0; i < 14; ++i) EXPECT_EQ(gPort.recorded[i].value, values[i]) << i;
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(bus.port.recorded[i].value, values[i]) << i;
   EXPECT_EQ(cardWrites(), (std::vector<CardWrite>{{0x1F, 0xA5, 8}}));
 }
 
@@ -116,26 +115,38 @@ TEST_F(SimPort, EachCardTypeAddressesItsBytes) {
       {"an unknown card word drives nothing", 0, 0x0F, {0}, {}},
   };
   for (const Case& c : cases) {
-    gPort.recorded.clear();
+    bus.port.recorded.clear();
     OneRank r(c.type, c.address, c.pipes);
-    sendRelayOutputs(r.organ);
+    sendRelayOutputs(bus, r.organ);
     EXPECT_EQ(cardWrites(), c.writes) << c.what;
   }
 }
 
 // The bus on a clock of the test's own, with input waiting when it says.
-uint64_t gClockUs = 0;
-bool gInput = false;
-
 struct TimedBus : SimPort {
   Organ o;
+  uint64_t clockUs = 1000000;
+  bool input = false;
+  // Input arrives once the port has seen this many accesses.
+  size_t inputAfterAccesses = ~size_t{0};
+  // The clock moves on by stepUs at each reading, and the port costs costUs
+  // an access; once, after stallAfter accesses, the loop stalls for stallUs.
+  uint64_t stepUs = 0, costUs = 0, stallAfter = 0, stallUs = 0;
+
+  static TimedBus& of(void* context) { return *static_cast<TimedBus*>(context); }
   void SetUp() override {
     SimPort::SetUp();
-    gClockUs = 1000000;
-    gInput = false;
-    gRelayBusHooks.nowUs = [] { return gClockUs; };
-    gRelayBusHooks.inputWaiting = [] { return gInput; };
-    forgetRelayBusTiming();
+    bus.hooks.context = this;
+    bus.hooks.nowUs = [](void* t) {
+      TimedBus& b = of(t);
+      const uint64_t accesses = b.bus.port.recorded.size();
+      b.clockUs += b.stepUs;
+      return b.clockUs + accesses * b.costUs + (accesses > b.stallAfter ? b.stallUs : 0);
+    };
+    bus.hooks.inputWaiting = [](void* t) {
+      const TimedBus& b = of(t);
+      return b.input || b.bus.port.recorded.size() >= b.inputAfterAccesses;
+    };
     o.rankCount = 4;
     o.ranks.reset(new OutputRank[4]);
     o.m_som.reset(new RankMask[4]);
@@ -144,19 +155,16 @@ struct TimedBus : SimPort {
       o.ranks[r].cardAddress = 0x0F + 8 * r;
     }
   }
-  void TearDown() override {
-    gRelayBusHooks = RelayBusHooks{};
-    forgetRelayBusTiming();
-    SimPort::TearDown();
-  }
+
   // What one call writes, in order: a rank's number for the whole rank (its
   // eight bytes in a row), "r:a" for card byte a of rank r alone.
-  std::vector<std::string> sendAt(uint64_t ms) {
-    gClockUs = 1000000 + ms * 1000;
-    gPort.recorded.clear();
-    sendRelayOutputs(o);
+  std::vector<std::string> sendAt(uint64_t ms) { return sendAt(bus, ms); }
+  std::vector<std::string> sendAt(RelayBus& on, uint64_t ms) {
+    clockUs = 1000000 + ms * 1000;
+    on.port.recorded.clear();
+    sendRelayOutputs(on, o);
     std::vector<std::string> out;
-    const auto writes = cardWrites();
+    const auto writes = cardWrites(on.port);
     for (size_t i = 0; i < writes.size();) {
       const int rank = writes[i].address / 8 - 1;  // CARTE4X64 at 0F + 8r counts down from it
       size_t n = 0;
@@ -203,40 +211,38 @@ TEST_F(TimedBus, RefreshGivesWayToInputUntilARankGrowsTooOld) {
   sendAt(0);
   o.m_som[3].mask = ~uint64_t{1};
   EXPECT_EQ(sendAt(4), V{"3:27"});
-  gInput = true;
+  input = true;
   // Due, but input waits: only what changed goes out.
   o.m_som[2].mask = ~uint64_t{1};
   EXPECT_EQ(sendAt(kDue), V{"2:1F"});
   EXPECT_EQ(sendAt(kLimit - 1), V{});
   // Too old to wait any longer, input or not: all four, oldest first.
   EXPECT_EQ(sendAt(kLimit), (V{"0", "1", "2", "3"}));
-  gInput = false;
+  input = false;
   EXPECT_EQ(sendAt(kLimit + 2), V{});
   // The loop wakes for the next rank due: rank 0, refreshed at the limit.
-  EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + kRelayRefreshLimitUs + kRelayRefreshUs);
+  EXPECT_EQ(nextRelayRefreshUs(bus, o), 1000000u + kRelayRefreshLimitUs + kRelayRefreshUs);
 }
 
 // Input that arrives during a refresh waits one card byte: the refresh
 // gives way between two bytes and takes the rank up there on the next call,
 // after what changed. A rank whose writes share card bytes goes on to its
 // end (stopped half-way, a shared byte would hold an earlier write's data).
-size_t gInputAfterAccesses = 0;
 TEST_F(TimedBus, TheRefreshGivesWayBetweenTwoBytes) {
   using V = std::vector<std::string>;
   sendAt(0);
-  gRelayBusHooks.inputWaiting = [] { return gPort.recorded.size() >= gInputAfterAccesses; };
-  gInputAfterAccesses = 3 * 14;
+  inputAfterAccesses = 3 * 14;
   EXPECT_EQ(sendAt(kDue), (V{"0:0F", "0:0E", "0:0D"}));
-  gInputAfterAccesses = ~size_t{0};
+  inputAfterAccesses = ~size_t{0};
   o.m_som[2].mask = ~uint64_t{1};
   EXPECT_EQ(sendAt(kDue + 1), (V{"2:1F", "0:0C", "0:0B", "0:0A", "0:09", "0:08", "1", "2", "3"}));
-  EXPECT_EQ(nextRelayRefreshUs(o), 1000000u + 2 * kRelayRefreshUs) << "rank 0 counts from the start of its refresh";
+  EXPECT_EQ(nextRelayRefreshUs(bus, o), 1000000u + 2 * kRelayRefreshUs) << "rank 0 counts from the start of its refresh";
 
   o.ranks[0].cardAddress = 0x0A;
-  gInputAfterAccesses = 3 * 14;
-  gPort.recorded.clear();
-  gClockUs = 1000000 + 2 * kRelayRefreshUs;
-  sendRelayOutputs(o);
+  inputAfterAccesses = 3 * 14;
+  bus.port.recorded.clear();
+  clockUs = 1000000 + 2 * kRelayRefreshUs;
+  sendRelayOutputs(bus, o);
   EXPECT_EQ(cardWrites().size(), 8u);
 }
 
@@ -247,9 +253,9 @@ TEST_F(TimedBus, ARankWhoseWritesShareCardBytesChangesWhole) {
   o.ranks[1].cardAddress = 0x1A;
   sendAt(0);
   o.m_som[1].mask = ~uint64_t{1};
-  gClockUs += 1000;
-  gPort.recorded.clear();
-  sendRelayOutputs(o);
+  clockUs += 1000;
+  bus.port.recorded.clear();
+  sendRelayOutputs(bus, o);
   const auto writes = cardWrites();
   ASSERT_EQ(writes.size(), 8u);
   EXPECT_EQ(writes[0], (CardWrite{0x1A, 0xFE, 0}));
@@ -257,82 +263,126 @@ TEST_F(TimedBus, ARankWhoseWritesShareCardBytesChangesWhole) {
 }
 
 // A port so slow that every rank is past the limit again by the time the
-// sweep ends: one sweep a call, so that the loop goes on.
+// sweep ends: one sweep a call, so that the loop goes on. The sweep is of
+// the ranks on the bus.
 TEST_F(TimedBus, OneSweepACallWhenThePortCannotKeepUp) {
-  sendAt(0);
-  gRelayBusHooks.nowUs = [] { return gClockUs += kRelayRefreshLimitUs; };
-  gPort.recorded.clear();
-  sendRelayOutputs(o);
-  EXPECT_EQ(cardWrites().size(), 4u * 8);
-}
-
-// The port's cost on the test's clock: each access so many µs, and once, a
-// stall of the loop in the middle of a rank.
-uint64_t gCostUs = 0, gStallAfter = 0, gStallUs = 0;
-uint64_t portClockUs() {
-  const uint64_t accesses = gPort.recorded.size();
-  return gClockUs + accesses * gCostUs + (accesses > gStallAfter ? gStallUs : 0);
+  for (const bool halfElsewhere : {false, true}) {
+    o.ranks[1].bus = o.ranks[3].bus = halfElsewhere ? 1 : 0;
+    for (int r = 0; r < 4; ++r) o.m_som[r] = RankMask{};
+    forgetRelayBusTiming(bus);
+    stepUs = 0;
+    sendAt(0);
+    stepUs = kRelayRefreshLimitUs;
+    bus.port.recorded.clear();
+    sendRelayOutputs(bus, o);
+    EXPECT_EQ(cardWrites().size(), (halfElsewhere ? 2u : 4u) * 8) << halfElsewhere;
+  }
 }
 
 // The refresh follows the port's speed: a port too slow to write every rank
-// in three quarters of the refresh age stretches it, but one stalled rank
-// (the loop lost its core) does not stretch it past 20 ms, nor does a
-// stretch that leaves the 18 ms limit room.
+// of its bus in three quarters of the refresh age stretches it, but one
+// stalled rank (the loop lost its core) does not stretch it past 20 ms, nor
+// does a stretch that leaves the 18 ms limit room.
 TEST_F(TimedBus, TheRefreshFollowsThePortNotAStall) {
   struct Case {
     const char* what;
     uint64_t costUs, stallUs, minAgeUs, maxAgeUs;
+    bool halfElsewhere;  // ranks 1 and 3 on another bus
   };
   const Case cases[] = {
       // 112 accesses a rank: 2.6 ms, a sweep of the four 10.3 ms.
-      {"a port the refresh keeps up with", 23, 0, kRelayRefreshUs, kRelayRefreshUs * 11 / 10},
-      {"the same port, a rank stalled 40 ms", 23, 40000, kRelayRefreshUs, 16000},
+      {"a port the refresh keeps up with", 23, 0, kRelayRefreshUs, kRelayRefreshUs * 11 / 10, false},
+      {"the same port, a rank stalled 40 ms", 23, 40000, kRelayRefreshUs, 16000, false},
       // 6.7 ms a rank: a sweep of 26.9 ms, refreshed every 35.8 ms.
-      {"a port too slow for the organ", 60, 0, 35000, 36500},
+      {"a port too slow for the organ", 60, 0, 35000, 36500, false},
+      // Its sweep is of two ranks: 13.4 ms, refreshed every 17.9 ms.
+      {"the same port, half the ranks on another bus", 60, 0, 17500, 18500, true},
   };
   for (const Case& c : cases) {
-    forgetRelayBusTiming();
+    o.ranks[1].bus = o.ranks[3].bus = c.halfElsewhere ? 1 : 0;
+    forgetRelayBusTiming(bus);
     for (int r = 0; r < 4; ++r) o.m_som[r].sentAtUs = kNeverSent;
-    gCostUs = c.costUs;
-    gStallUs = c.stallUs;
-    gStallAfter = 112 + 56;  // in the middle of the second rank
-    gRelayBusHooks.nowUs = portClockUs;
-    gPort.recorded.clear();
-    sendRelayOutputs(o);
+    costUs = c.costUs;
+    stallUs = c.stallUs;
+    stallAfter = 112 + 56;  // in the middle of the second rank
+    bus.port.recorded.clear();
+    sendRelayOutputs(bus, o);
     uint64_t oldest = o.m_som[0].sentAtUs;
     for (int r = 1; r < 4; ++r) oldest = std::min(oldest, o.m_som[r].sentAtUs);
-    const uint64_t age = nextRelayRefreshUs(o) - oldest;
+    const uint64_t age = nextRelayRefreshUs(bus, o) - oldest;
     EXPECT_GE(age, c.minAgeUs) << c.what;
     EXPECT_LE(age, c.maxAgeUs) << c.what;
+    // The loop wakes then, and the oldest rank goes out then, not later.
+    for (const uint64_t at : {age - 1, age}) {
+      bus.port.recorded.clear();
+      clockUs = oldest + at;
+      sendRelayOutputs(bus, o);
+      EXPECT_EQ(cardWrites().empty(), at < age) << c.what << " at " << at;
+    }
   }
   // Stretched a little, the refresh keeps its limit: with input waiting all
   // along, the oldest rank still goes out at 18 ms.
-  forgetRelayBusTiming();
+  o.ranks[1].bus = o.ranks[3].bus = 0;
+  forgetRelayBusTiming(bus);
   for (int r = 0; r < 4; ++r) o.m_som[r].sentAtUs = kNeverSent;
-  gCostUs = 23;
-  gStallUs = 0;
-  gPort.recorded.clear();
-  sendRelayOutputs(o);
+  costUs = 23;
+  stallUs = 0;
+  bus.port.recorded.clear();
+  sendRelayOutputs(bus, o);
   const uint64_t oldest = o.m_som[0].sentAtUs;
-  gInput = true;
+  input = true;
   for (const uint64_t at : {kRelayRefreshLimitUs - 100, kRelayRefreshLimitUs}) {
-    gPort.recorded.clear();
-    gClockUs = oldest + at;
-    sendRelayOutputs(o);
+    bus.port.recorded.clear();
+    clockUs = oldest + at;
+    sendRelayOutputs(bus, o);
     EXPECT_EQ(cardWrites().empty(), at < kRelayRefreshLimitUs) << at;
   }
-  gCostUs = 0;
+}
+
+// Each bus writes the ranks whose cards hang on it, and no other: the
+// cards never written, the changes, the refresh and the wake for the next
+// rank due are each bus's own. A bus that no rank names writes nothing.
+TEST_F(TimedBus, EachBusDrivesItsOwnRanks) {
+  using V = std::vector<std::string>;
+  RelayBus second, third;
+  second.number = 1;
+  third.number = 2;
+  for (RelayBus* b : {&second, &third}) {
+    b->hooks = bus.hooks;
+    ASSERT_TRUE(platform::openPort(b->port, platform::PortBackend::Simulated, 0x278, nullptr));
+    b->port.recordLimit = 100000;
+  }
+  o.ranks[1].bus = o.ranks[3].bus = 1;
+  EXPECT_EQ(sendAt(bus, 0), (V{"0", "2"}));
+  EXPECT_EQ(nextRelayRefreshUs(second, o), 0u) << "its cards were never written";
+  EXPECT_EQ(sendAt(second, 1), (V{"1", "3"}));
+  o.m_som[1].mask = ~uint64_t{1};
+  o.m_som[2].mask = ~uint64_t{1};
+  EXPECT_EQ(sendAt(bus, 2), V{"2:1F"});
+  EXPECT_EQ(sendAt(second, 2), V{"1:17"});
+  EXPECT_EQ(nextRelayRefreshUs(bus, o), 1000000u + kRelayRefreshUs);
+  EXPECT_EQ(nextRelayRefreshUs(second, o), 1001000u + kRelayRefreshUs);
+  EXPECT_EQ(sendAt(bus, kDue), (V{"0", "2"}));
+  EXPECT_EQ(sendAt(second, kDue), V{}) << "due a millisecond later";
+  EXPECT_EQ(sendAt(second, kDue + 1), (V{"1", "3"}));
+
+  for (int r = 0; r < 4; ++r) o.m_som[r].mask = ~uint64_t{2};
+  EXPECT_EQ(sendAt(third, kDue + 2), V{});
+  EXPECT_TRUE(third.port.recorded.empty());
+  EXPECT_EQ(nextRelayRefreshUs(third, o), ~uint64_t{0});
+  platform::closePort(second.port);
+  platform::closePort(third.port);
 }
 
 TEST_F(TimedBus, NothingWithoutThePort) {
-  platform::closePort(gPort);
-  gPort.recorded.clear();
-  sendRelayOutputs(o);
-  writeCardByte(o, 1, 2, 0);
+  platform::closePort(bus.port);
+  bus.port.recorded.clear();
+  sendRelayOutputs(bus, o);
+  writeCardByte(bus, o, 1, 2, 0);
   o.keyboardCount = 1;
-  readPortInputs(o);
-  EXPECT_TRUE(gPort.recorded.empty());
-  EXPECT_FALSE(relayPortUsable());
+  readPortInputs(bus, o);
+  EXPECT_TRUE(bus.port.recorded.empty());
+  EXPECT_FALSE(relayPortUsable(bus));
 }
 
 TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
@@ -348,8 +398,8 @@ TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
   status[15] = 0x00;
   status[16 + 6] = 0x10;  // keyboard 1, byte 3: 0x10 read, 0x20 after the swap
   status[16 + 7] = 0x00;
-  platform::queueStatus(gPort, status);
-  readPortInputs(o);
+  platform::queueStatus(bus.port, status);
+  readPortInputs(bus, o);
   EXPECT_EQ(o.heldKeys[kKeysPort][0].load(), 0xFFFFFFFFFFFFFF5Aull);
   EXPECT_EQ(o.heldKeys[kKeysPort][1].load(), 0xFFFFFFFF20FFFFFFull);
   EXPECT_EQ(o.heldKeys[kKeysPort][2].load(), 0u);
@@ -357,7 +407,7 @@ TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
   EXPECT_EQ(playedKeys(o, 1), 0u);
 
   // The access pattern of one byte, and the addresses of each keyboard's bytes.
-  const auto& w = gPort.recorded;
+  const auto& w = bus.port.recorded;
   ASSERT_EQ(w.size(), 2u * 8 * 7);
   const PortAccess firstByte[] = {
       {true, PortRegister::Data, 0xFF},    {true, PortRegister::Control, 0x01}, {true, PortRegister::Control, 0x03},
@@ -375,21 +425,21 @@ TEST_F(SimPort, KeyContactsAreReadByNibblesWithPairsSwapped) {
   // keyboards at most are on the port.
   o.heldKeys[kKeysPort][0] = 0;
   o.keyboardCount = 8;
-  gPort.recorded.clear();
-  readPortInputs(o);
+  bus.port.recorded.clear();
+  readPortInputs(bus, o);
   EXPECT_EQ(o.heldKeys[kKeysPort][0].load(), kAllReleased);
-  EXPECT_EQ(gPort.recorded.size(), 3u * 8 * 7);
+  EXPECT_EQ(bus.port.recorded.size(), 3u * 8 * 7);
 }
 
 TEST_F(SimPort, AccessLogHasOneLinePerAccess) {
   const std::string path = makeScratchDir("relay-port-log") + "/port.log";
-  ASSERT_TRUE(platform::openPortLog(gPort, path));
-  platform::queueStatus(gPort, {0xA0});
-  platform::portWrite(gPort, PortRegister::Data, 0x1F);
-  platform::portWrite(gPort, PortRegister::Control, 0x03);
-  EXPECT_EQ(platform::portRead(gPort, PortRegister::Status), 0xA0);
-  std::fclose(gPort.log);
-  gPort.log = nullptr;
+  ASSERT_TRUE(platform::openPortLog(bus.port, path));
+  platform::queueStatus(bus.port, {0xA0});
+  platform::portWrite(bus.port, PortRegister::Data, 0x1F);
+  platform::portWrite(bus.port, PortRegister::Control, 0x03);
+  EXPECT_EQ(platform::portRead(bus.port, PortRegister::Status), 0xA0);
+  std::fclose(bus.port.log);
+  bus.port.log = nullptr;
   EXPECT_EQ(readText(path), "W D 1F\nW C 03\nR S A0\n");
 }
 
