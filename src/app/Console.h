@@ -12,6 +12,7 @@
 
 struct Display;
 struct Organ;
+struct Press;
 struct RelayBus;
 
 // The Organ of the running cycle (main thread): the wiring's one way to it,
@@ -55,6 +56,8 @@ uint64_t loopDeadline(const Organ& organ, const RelayBus& bus, uint64_t nowMs);
 void closeOrgan(Organ& organ);
 // One step of the engine on the running cycle's organ (every pass, every wait).
 void consoleEngineStep();
+// A press in the input monitor: its close button closes the window.
+void monitorPress(Display& display, const Press& press);
 
 // Handles at most one typed key: 0 when the program is to end, 1 otherwise.
 int keyboardCommandStep(Organ& organ);

@@ -96,12 +96,6 @@ void endForMidiErrorOfOrgan(void* context) {
   if (Organ* o = organOf(context)) endForMidiError(*o);
 }
 
-// The monitor's close button does what closing its window does.
-void monitorPress(Display& d, const Press& p) {
-  if (!gMidiIo || !hitTest(p, gMidiIo->monitorCloseButton.area)) return;
-  d.dispatch(platform::Event{platform::EventType::Close, kMonitorWindow, 0, 0, 0});
-}
-
 // Presses in the recorder screen's other windows: the virtual keyboards,
 // the name keyboard of RENOMMER, the monitor.
 void recorderOtherPress(Organ& o) {
@@ -172,6 +166,12 @@ uint64_t waitDeadlineMs(void*, uint64_t nowMs) {
 }
 
 }  // namespace
+
+// The monitor's close button does what closing its window does.
+void monitorPress(Display& d, const Press& p) {
+  if (!gMidiIo || !hitTest(p, gMidiIo->monitorCloseButton.area)) return;
+  d.dispatch(platform::Event{platform::EventType::Close, kMonitorWindow, 0, 0, 0});
+}
 
 void consoleEngineStep() {
   if (gConsole) engineStep(gConsole->engine);

@@ -39,12 +39,6 @@ constexpr int kStartCancelLightMs = 200;
 
 char gStartPath[kStartPathSize] = "Options.wri";
 
-// The monitor's close button does what closing its window does.
-void monitorPress(Display& d, const Press& p) {
-  if (!gMidiIo || !hitTest(p, gMidiIo->monitorCloseButton.area)) return;
-  d.dispatch(platform::Event{platform::EventType::Close, kMonitorWindow, 0, 0, 0});
-}
-
 // Offers a consumed press to the handlers of the window that recorded it.
 int pointerDispatch(Organ& o) {
   Display& d = *gDisplay;

@@ -15,6 +15,11 @@
 
 namespace platform {
 
+namespace {
+// A blocking poll has no deadline of its own: it waits for the event.
+constexpr uint64_t kNoDeadline = ~uint64_t{0};
+}  // namespace
+
 // ---- scripted backend ----
 
 uint64_t ScriptedBackend::now() const { return realTime ? steadyMs() : virtualMs; }
@@ -115,40 +120,7 @@ bool WindowSystem::poll(Event& e, bool blocking) {
       e = Event{EventType::Timer, 0, 0, 0, 0};
       return true;
     }
-    if (!blocking) return false;
-    // A wait of the script runs on inside delays and prompts.
-    if (s.waitRemaining > 0) {
-      --s.waitRemaining;
-      s.advance(1);
-      continue;
-    }
-    if (s.realTime && s.waitUntil > s.now()) {
-      s.advance(1);
-      continue;
-    }
-    // The release of a touch comes after one pass; a running delay ends first.
-    if (!s.afterPass.empty()) {
-      if (s.timerDeadline >= 0) {
-        s.advance(static_cast<int>(s.timerDeadline - static_cast<int64_t>(s.now())));
-        continue;
-      }
-      s.ready.insert(s.ready.end(), s.afterPass.begin(), s.afterPass.end());
-      s.afterPass.clear();
-      continue;
-    }
-    if (s.feedOnce()) continue;
-    // The script has ended: the main window is closed, even inside a wait.
-    if (!s.closeSent) {
-      s.closeSent = true;
-      s.ready.push_back(Event{EventType::Close, 0, 0, 0, 0});
-      continue;
-    }
-    if (s.timerDeadline >= 0) {
-      int64_t left = s.timerDeadline - static_cast<int64_t>(s.now());
-      s.advance(left > 0 ? static_cast<int>(left) : 0);
-      continue;
-    }
-    return false;
+    if (!blocking || !waitStep(kNoDeadline)) return false;
   }
 }
 
@@ -163,9 +135,9 @@ bool WindowSystem::waitStep(uint64_t deadlineMs) {
   // Virtual time moves to the timer or to the caller's deadline, whichever
   // is first, and by at least a millisecond.
   auto advanceTowards = [&](int64_t until) {
-    const int64_t now = static_cast<int64_t>(s.now());
-    int64_t step = std::min<int64_t>(until - now, static_cast<int64_t>(deadlineMs) - now);
-    s.advance(static_cast<int>(std::clamp<int64_t>(step, 1, INT_MAX)));
+    const uint64_t now = s.now();
+    const uint64_t limit = std::min(static_cast<uint64_t>(std::max<int64_t>(until, 0)), deadlineMs);
+    s.advance(static_cast<int>(std::clamp<uint64_t>(limit > now ? limit - now : 0, 1, INT_MAX)));
   };
   if (s.waitRemaining > 0) {
     --s.waitRemaining;
