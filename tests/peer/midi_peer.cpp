@@ -10,6 +10,10 @@
 //     expect HEX HEX [HEX]   wait until this message has been received
 //     roundtrip HEX HEX [HEX]  send it every 500 ms until it comes back
 //     sleep MS               let MS milliseconds pass
+//     commands               from here on, read steps from standard input, a
+//                            line at a time, writing "done" to standard
+//                            output once a line's steps have run: the test
+//                            script gives each step at the moment it chooses
 //     latency N              send N program changes one at a time, each
 //                            after the previous one came back; print the
 //                            median and the 99th percentile in microseconds
@@ -27,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,6 +227,51 @@ int awaitMessage(Peer& peer, const Message& m, bool resend) {
   }
 }
 
+// Runs the steps in order: 0 all done, 1 timed out, 2 bad arguments.
+int runSteps(Peer& peer, const std::vector<std::string>& steps) {
+  int result = 0;
+  for (size_t i = 0; i < steps.size() && result == 0;) {
+    const std::string step = steps[i++];
+    if (step == "connected") {
+      while (!(jack_port_connected(gIn) > 0 && jack_port_connected(gOut) > 0)) {
+        if (peer.timedOut()) {
+          result = 1;
+          break;
+        }
+        peer.tick();
+      }
+    } else if (step == "send") {
+      Message m;
+      if ((result = readMessage(steps, i, m)) == 0) gToSend.push(m);
+    } else if (step == "expect" || step == "roundtrip") {
+      Message m;
+      if ((result = readMessage(steps, i, m)) != 0) break;
+      result = awaitMessage(peer, m, step == "roundtrip");
+    } else if (step == "sleep" && i < steps.size()) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(steps[i++].c_str()));
+      while (std::chrono::steady_clock::now() < until) peer.tick();
+    } else if (step == "latency" && i < steps.size()) {
+      result = runLatency(peer, std::atoi(steps[i++].c_str()));
+    } else if (step == "commands") {
+      // Standard input is read while nothing else runs: what arrives
+      // meanwhile waits in the ring until the next line's steps.
+      std::string line;
+      while (result == 0 && std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> lineSteps;
+        for (std::string w; words >> w;) lineSteps.push_back(w);
+        result = runSteps(peer, lineSteps);
+        std::printf("%s\n", result == 0 ? "done" : "failed");
+        std::fflush(stdout);
+      }
+    } else {
+      std::fprintf(stderr, "midi_peer: unknown step %s\n", step.c_str());
+      result = 2;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,34 +319,7 @@ int main(int argc, char** argv) {
   peer.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   if (!recordPath.empty()) peer.record = std::fopen(recordPath.c_str(), "w");
 
-  int result = 0;
-  for (size_t i = 0; i < steps.size() && result == 0;) {
-    const std::string step = steps[i++];
-    if (step == "connected") {
-      while (!(jack_port_connected(gIn) > 0 && jack_port_connected(gOut) > 0)) {
-        if (peer.timedOut()) {
-          result = 1;
-          break;
-        }
-        peer.tick();
-      }
-    } else if (step == "send") {
-      Message m;
-      if ((result = readMessage(steps, i, m)) == 0) gToSend.push(m);
-    } else if (step == "expect" || step == "roundtrip") {
-      Message m;
-      if ((result = readMessage(steps, i, m)) != 0) break;
-      result = awaitMessage(peer, m, step == "roundtrip");
-    } else if (step == "sleep" && i < steps.size()) {
-      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(steps[i++].c_str()));
-      while (std::chrono::steady_clock::now() < until) peer.tick();
-    } else if (step == "latency" && i < steps.size()) {
-      result = runLatency(peer, std::atoi(steps[i++].c_str()));
-    } else {
-      std::fprintf(stderr, "midi_peer: unknown step %s\n", step.c_str());
-      result = 2;
-    }
-  }
+  const int result = runSteps(peer, steps);
   if (result == 1) std::fprintf(stderr, "midi_peer: timed out\n");
   peer.drain();
   jack_client_close(gClient);
