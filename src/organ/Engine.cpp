@@ -199,10 +199,12 @@ uint64_t soundingDeadlineMs(const RelayBus& bus, const Organ& o, uint64_t nowMs)
 }
 
 uint64_t engineDeadlineMs(const Engine& e, uint64_t nowMs) {
-  if (!e.organ || !e.bus) return nowMs + kIdleLookMs;
-  uint64_t deadline = soundingDeadlineMs(*e.bus, *e.organ, nowMs);
+  if (!e.organ) return nowMs + kIdleLookMs;
+  uint64_t deadline = e.bus ? soundingDeadlineMs(*e.bus, *e.organ, nowMs) : ~uint64_t{0};
   if (e.hooks.performanceDeadlineMs)
     deadline = std::clamp(e.hooks.performanceDeadlineMs(e.hooks.context), nowMs, deadline);
-  if (requestsWaiting(e)) deadline = nowMs;
+  // A request waiting is due now, but not inside a wait an action opened:
+  // it waits for that action's end, and the wait must not spin meanwhile.
+  if (!e.acting && requestsWaiting(e)) deadline = nowMs;
   return std::min(deadline, nowMs + kIdleLookMs);
 }

@@ -161,3 +161,21 @@ TEST_F(ConsoleTest, PulsePhasesOnTheVirtualClock) {
   EXPECT_EQ(o().pulse->ratioSlider.value, 1);
   EXPECT_EQ(gPulseTiming.threshold, 0);
 }
+
+// A request waiting makes the engine due at once, but not inside a wait
+// that an action itself opened (a box shown by a request's action): that
+// wait sleeps, and the request runs once the action is over.
+TEST_F(ConsoleTest, ARequestWaitingInsideAnActionsWaitDoesNotHurryIt) {
+  build({1, 1});
+  engine->organ = &o();
+  Request q;
+  q.kind = RequestKind::Tacet;
+  ASSERT_TRUE(postRequest(*engine, kFromMidi, q));
+  EXPECT_EQ(engineDeadlineMs(*engine, 1000), 1000u);
+  engine->acting = true;
+  EXPECT_GT(engineDeadlineMs(*engine, 1000), 1000u);
+  engine->acting = false;
+  drainRequests(*engine, o());
+  EXPECT_FALSE(requestsWaiting(*engine));
+  engine->organ = nullptr;
+}
