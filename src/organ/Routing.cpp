@@ -13,7 +13,11 @@
 
 namespace {
 
-inline bool sounds(const Stop* stop) { return stopSounds(*stop); }
+// Whether the stop sounds; without a layer in use its state byte alone says
+// (a layer's bytes lie elsewhere in the stop: one cache line less a stop).
+inline bool sounds(const Stop* stop, bool layered) {
+  return layered ? stopSounds(*stop) : (stop->stateByte.load(std::memory_order_relaxed) & kStopDrawn) != 0;
+}
 
 // Whether the stop sounds, as bit 0 of a byte.
 inline uint64_t soundsBit(const Stop& s) {
@@ -139,6 +143,7 @@ void routeKeys(Organ& o) {
   RoutingPlan& plan = o.routing;
   const int keyboards = plan.keyboards;
   combineStopLayers(o);
+  const bool layered = o.stopLayers.inUse != 0;
 
   // 1. Every source's keys together; key i played sounds key i +
   // transposition.
@@ -156,7 +161,7 @@ void routeKeys(Organ& o) {
   // 4. Couplers read the uncoupled masks, so a coupler never feeds another.
   const PreparedMove* moves = plan.couplerMoves.data();
   for (const StopRoute& s : plan.couplers) {
-    if (!sounds(s.stop)) continue;
+    if (!sounds(s.stop, layered)) continue;
     for (const PreparedMove* m = moves + s.first, *end = m + s.count; m != end; ++m)
       applyMove(o.clav64acc[m->destination], o.clav64[m->source], *m);
   }
@@ -171,7 +176,6 @@ void routeKeys(Organ& o) {
   // instruction per stop counts.
   uint64_t* stopDrawn = plan.stopDrawn.data();
   uint64_t changed = 0;
-  const bool layered = o.stopLayers.inUse != 0;
   for (const StopSpan& span : plan.stopSpans) {
     const Stop* stop = span.stops;
     uint64_t* seen = stopDrawn + span.firstWord;
@@ -188,7 +192,7 @@ void routeKeys(Organ& o) {
   }
   uint8_t* mixtureDrawn = plan.mixtureDrawn.data();
   for (size_t m = 0; m < plan.mixtures.size(); ++m) {
-    const uint8_t d = sounds(plan.mixtures[m].stop);
+    const uint8_t d = sounds(plan.mixtures[m].stop, layered);
     changed |= d ^ mixtureDrawn[m];
     mixtureDrawn[m] = d;
   }
