@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gfx/Display.h"
 #include "organ/Actions.h"
 #include "organ/Lights.h"
 #include "organ/MidiReading.h"
@@ -33,16 +32,6 @@ KeySource keysOf(RequestSource source) {
 Stop* stopNumbered(Organ& o, int number, int& block, int& index) { return stopByNumber(o, number, &block, &index); }
 
 void wholeScreen(Organ& o) { o.screenRedrawWanted = 1; }
-
-}  // namespace
-
-void setRequestText(Request& q, const char* text, int length) {
-  const int n = length < 0 ? 0 : length < kRequestTextSize - 1 ? length : kRequestTextSize - 1;
-  for (int i = 0; i < n; ++i) q.text[i] = text[i];
-  q.text[n] = '\0';
-}
-
-namespace {
 
 void boardFault(Organ& o, const Request& q) {
   // The first fault waits for its box; a later one adds nothing.
@@ -133,6 +122,12 @@ int act(Engine& e, Organ& o, RequestSource source, const Request& q) {
 }
 
 }  // namespace
+
+void setRequestText(Request& q, const char* text, int length) {
+  const int n = length < 0 ? 0 : length < kRequestTextSize - 1 ? length : kRequestTextSize - 1;
+  for (int i = 0; i < n; ++i) q.text[i] = text[i];
+  q.text[n] = '\0';
+}
 
 bool postRequest(Engine& e, RequestSource source, const Request& request) {
   if (source >= kRequestSources) return false;
