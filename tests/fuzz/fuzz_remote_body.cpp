@@ -13,6 +13,8 @@
 namespace {
 
 RemoteHub* gHub = nullptr;
+// The engine's ring for the phones, which the hub posts into.
+RequestRing* gRing = nullptr;
 std::string gAuthorization;
 const char* const kPaths[] = {"/api/pair",   "/api/stop",   "/api/cancel", "/api/combination",
                               "/api/replay", "/api/tuner",  "/api/state",  "/api/events"};
@@ -23,6 +25,8 @@ uint64_t clock() { return 0; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gHub = new RemoteHub;
+  gRing = new RequestRing;
+  gHub->requests = gRing;
   gHub->access.start("", nullptr);
   auto snap = std::make_shared<RemoteSnapshot>();
   snap->version = 1;
@@ -51,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (path == kPaths[0]) return 0;
   platform::HttpRequest q{"POST", path, gAuthorization, "application/json", body};
   platform::HttpReply r = answerRemote(*gHub, q, clock);
-  RemoteRequest taken;
-  while (gHub->requests.take(taken)) {
+  Request taken;
+  while (gRing->take(taken)) {
   }
   return r.status == 0 ? 1 : 0;
 }
