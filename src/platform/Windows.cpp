@@ -18,6 +18,18 @@ namespace platform {
 namespace {
 // A blocking poll has no deadline of its own: it waits for the event.
 constexpr uint64_t kNoDeadline = ~uint64_t{0};
+
+// Inside a script's wait on the real clock: sleeps until deadlineMs, the
+// timer or the wait's end, whichever is first, or until another thread
+// wakes the loop (a MIDI message).
+void sleepInScriptWait(const ScriptedBackend& s, uint64_t deadlineMs) {
+  const uint64_t now = s.now();
+  uint64_t until = std::min(deadlineMs, s.waitUntil);
+  if (s.timerDeadline >= 0) until = std::min(until, static_cast<uint64_t>(s.timerDeadline));
+  if (until <= now) return;
+  pollfd wake{loopWakeFd(), POLLIN, 0};
+  ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(std::min<uint64_t>(until - now, INT_MAX)));
+}
 }  // namespace
 
 // ---- scripted backend ----
@@ -148,13 +160,7 @@ bool WindowSystem::waitStep(uint64_t deadlineMs) {
   // the timer or the wait's end, and wake at once for another thread (a
   // MIDI message), as the main loop's own wait does.
   if (s.realTime && s.waitUntil > s.now()) {
-    const uint64_t now = s.now();
-    uint64_t until = std::min(deadlineMs, s.waitUntil);
-    if (s.timerDeadline >= 0) until = std::min(until, static_cast<uint64_t>(s.timerDeadline));
-    if (until > now) {
-      pollfd wake{loopWakeFd(), POLLIN, 0};
-      ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(std::min<uint64_t>(until - now, INT_MAX)));
-    }
+    sleepInScriptWait(s, deadlineMs);
     takeLoopWake();
     return true;
   }
@@ -193,15 +199,7 @@ void WindowSystem::waitForInput(uint64_t deadlineMs) {
   // A console without a window on real devices (--headless --real-time)
   // sleeps the same way, inside the script's waits; between two commands
   // the script goes straight on.
-  const uint64_t now = s.now();
-  if (s.ready.empty() && s.afterPass.empty() && s.waitUntil > now) {
-    uint64_t until = std::min(deadlineMs, s.waitUntil);
-    if (s.timerDeadline >= 0) until = std::min(until, static_cast<uint64_t>(s.timerDeadline));
-    if (until > now) {
-      pollfd wake{loopWakeFd(), POLLIN, 0};
-      ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(std::min<uint64_t>(until - now, INT_MAX)));
-    }
-  }
+  if (s.ready.empty() && s.afterPass.empty() && s.waitUntil > s.now()) sleepInScriptWait(s, deadlineMs);
   takeLoopWake();
 }
 

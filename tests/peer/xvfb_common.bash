@@ -1,6 +1,7 @@
 # Sourced by the real-window tests: a copy of the demo organ, a private Xvfb
 # server, the console started in it and its main window found.
 #   xvfb_start FIRST_DISPLAY_NUMBER [WIDTHxHEIGHT]   then   console_start [OPTION...]   ->   $win, $pid
+#   window_named PATTERN [TENTHS]: a window of the console, found by its name
 # Needs $bin and $src; gives $work, fail() and the cleanup on exit.
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "$tool missing: test skipped"; exit 77; }
@@ -34,16 +35,22 @@ xvfb_start() {
   fail "Xvfb did not start"
 }
 
+# The id of the first visible window whose name matches PATTERN, waiting up
+# to TENTHS tenths of a second (default 100); empty when none came.
+window_named() {  # window_named PATTERN [TENTHS]
+  local i found=""
+  for i in $(seq "${2:-100}"); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
+
 console_start() {
   "$bin" -C "$work/demo" --midi sim --port none "$@" 2>"$work/err" &
   pid=$!
-  win=""
-  local i
-  for i in $(seq 100); do
-    win=$(xdotool search --onlyvisible --name "Console d'orgue" 2>/dev/null | head -1)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
+  win=$(window_named "Console d'orgue")
   [ -n "$win" ] || fail "the main window did not appear"
   sleep 1
 }

@@ -15,12 +15,7 @@ rm -f "$work/demo"/*.ORG
 "$bin" -C "$work/demo" --midi sim --port none 2>"$work/err" &
 pid=$!
 # The window keeps its first title until the organ has loaded.
-win=""
-for i in $(seq 100); do
-  win=$(xdotool search --onlyvisible --name "^INIT$" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+win=$(window_named "^INIT$")
 [ -n "$win" ] || fail "the main window did not appear"
 
 # The bounding box of the OK button's face (the console's light sea green)
@@ -74,12 +69,7 @@ ls "$work/demo"/*.ORG >/dev/null 2>&1 && fail "a click beside OK closed the box"
 xdotool mousemove --window "$win" $(( (left + right) / 2 )) $(( (top + bottom) / 2 )) click 1
 for i in $(seq 100); do ls "$work/demo"/*.ORG >/dev/null 2>&1 && break; sleep 0.1; done
 ls "$work/demo"/*.ORG >/dev/null 2>&1 || fail "OK did not let the load go on (no combination file)"
-titled=""
-for i in $(seq 50); do
-  titled=$(xdotool search --onlyvisible --name "Console d'orgue" 2>/dev/null | head -1)
-  [ -n "$titled" ] && break
-  sleep 0.1
-done
+titled=$(window_named "Console d'orgue" 50)
 [ -n "$titled" ] || fail "the organ did not finish loading after OK"
 sleep 0.5
 read -r _ _ _ _ after <<<"$(ok_face)"
@@ -87,12 +77,7 @@ read -r _ _ _ _ after <<<"$(ok_face)"
 
 # The console goes on: a real key reaches its commands (D: the ranks window).
 xdotool key --window "$win" d
-found=""
-for i in $(seq 50); do
-  found=$(xdotool search --onlyvisible --name "REGISTRES REELS" 2>/dev/null | head -1)
-  [ -n "$found" ] && break
-  sleep 0.1
-done
+found=$(window_named "REGISTRES REELS" 50)
 [ -n "$found" ] || fail "after the box the D key did not open the REGISTRES REELS window"
 
 kill -TERM $pid

@@ -46,12 +46,7 @@ after=$(lit 0 0 400 400)
 
 # A real key press: D opens the output ranks window.
 xdotool key --window "$win" d
-found=""
-for i in $(seq 50); do
-  found=$(xdotool search --onlyvisible --name "REGISTRES REELS" 2>/dev/null | head -1)
-  [ -n "$found" ] && break
-  sleep 0.1
-done
+found=$(window_named "REGISTRES REELS" 50)
 [ -n "$found" ] || fail "the D key did not open the REGISTRES REELS window"
 
 # Idle (no input for a second): passes keep writing every rank to the cards,
