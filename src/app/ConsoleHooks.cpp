@@ -154,8 +154,6 @@ void answered(void*, RequestSource source, const Request& q, int result) {
   if (source == kFromScript) reportScriptRequest(q, result);
 }
 
-uint64_t engineClockMs(void*) { return loopClockMs(); }
-
 // ---- The waits' sounding ----
 
 void soundInWait(void*) { consoleEngineStep(); }
@@ -212,7 +210,6 @@ void installConsoleHooks() {
     h.performanceDeadlineMs = performanceDeadlineMs;
     h.beyondOrgan = beyondOrgan;
     h.answered = answered;
-    h.nowMs = engineClockMs;
     gConsole->midi.engine = &gConsole->engine;
     gRecorderHooks.engine = &gConsole->engine;
   }

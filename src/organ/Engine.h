@@ -33,8 +33,6 @@ struct EngineHooks {
   // What an organ action did with a request that can fail (a stop number
   // the organ lacks, a value out of range), for the producer's report.
   void (*answered)(void* context, RequestSource source, const Request& request, int result) = nullptr;
-  // The loop's clock in ms (the virtual clock in scripted runs).
-  uint64_t (*nowMs)(void* context) = nullptr;
 };
 
 struct Engine {

@@ -67,7 +67,3 @@ uint64_t lightsDeadlineMs(const Organ& o, uint64_t nowMs) {
   }
   return deadline;
 }
-
-void clearLights(Organ& o) {
-  for (Light& l : o.lights) l = Light{};
-}

@@ -21,5 +21,3 @@ void lightStop(Organ& organ, Stop& stop, int ms);
 void showLights(Organ& organ, Display& display, uint64_t nowMs);
 // When the next light goes out (ms); ~0 when none is lit or waiting.
 uint64_t lightsDeadlineMs(const Organ& organ, uint64_t nowMs);
-// Every light forgotten (a new screen draws everything anyway).
-void clearLights(Organ& organ);

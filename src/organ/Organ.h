@@ -128,7 +128,7 @@ struct OutputRank {
 struct Stop {
   BitmapImage onImage;
   BitmapImage offImage;
-  // bit 0 drawn; bits 1..6 extension boxes. Written by the MIDI thread too.
+  // bit 0 drawn; bits 1..6 extension boxes (the organist's registration).
   std::atomic<uint8_t> stateByte{0};
   int32_t stopNumber = -1;
   uint8_t extCount = 0;

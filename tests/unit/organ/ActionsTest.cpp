@@ -83,7 +83,7 @@ TEST_F(ConsoleTest, EachActionChangesTheModelAnnouncesAndMarks) {
     EXPECT_TRUE(c.changed(o()));
     EXPECT_EQ(sent(), c.messages);
     EXPECT_EQ(o().redrawMarks, c.marks);
-    clearLights(o());
+    for (Light& l : o().lights) l = Light{};
     o().sensitifButton.stateByte = 0;
     o().programNumber = 0;
     o().transposition = 0;
